@@ -1,0 +1,6 @@
+# Warning flags shared by every target of the project.
+add_library(g726enc_warnings INTERFACE)
+target_compile_options(g726enc_warnings INTERFACE
+  $<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual -Wold-style-cast -Wnon-virtual-dtor>
+  $<$<COMPILE_LANG_AND_ID:C,GNU,Clang>:-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wstrict-prototypes>
+  $<$<BOOL:${G726ENC_WERROR}>:-Werror>)

@@ -1,0 +1,159 @@
+// test_support.h - shared helpers of the unit tests: encoding through the
+// public interface, CRC-32, and deterministic test signals.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "g726_enc.h"
+
+namespace g726_test {
+
+inline constexpr int kAllWidths[] = {2, 3, 4, 5};
+
+// An encoder handle that is released at the end of the scope.
+class Encoder {
+public:
+    explicit Encoder(int bits) {
+        g726_enc_init(&handle_);
+        g726_enc_setFormat(handle_, &bits);
+        bits_ = bits;
+    }
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+    ~Encoder() { g726_enc_deInit(&handle_); }
+
+    void *handle() const { return handle_; }
+
+    // Encodes one block through g726_enc and returns the bytes it completed.
+    std::vector<uint8_t> encode(const int16_t *samples, size_t count) {
+        std::vector<uint8_t> out(G726_ENC_OUTPUT_BOUND(count, bits_) + 1);
+        if (count == 0) return {};
+        g726_enc_input in{samples, 0, static_cast<int32_t>(2 * count)};
+        int written = -1;
+        last_result_ = g726_enc(handle_, &in, out.data(), &written);
+        out.resize(last_result_ == G726_ENC_OK ? static_cast<size_t>(written) : 0);
+        return out;
+    }
+    std::vector<uint8_t> encode(const std::vector<int16_t> &samples) {
+        return encode(samples.data(), samples.size());
+    }
+    int last_result() const { return last_result_; }
+
+private:
+    void *handle_ = nullptr;
+    int bits_ = 0;
+    int last_result_ = 0;
+};
+
+// The whole stream in one call on a fresh handle.
+inline std::vector<uint8_t> encode_one_block(int bits, const std::vector<int16_t> &samples) {
+    Encoder enc(bits);
+    return enc.encode(samples);
+}
+
+// CRC-32 with the IEEE polynomial, reflected, as zlib computes it.
+inline uint32_t crc32(const std::vector<uint8_t> &bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Small deterministic generator (xorshift64*), so test signals do not depend
+// on the standard library's distributions.
+class Rng {
+public:
+    explicit Rng(uint64_t seed) : state_(seed ? seed : 1) {}
+    uint64_t next() {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 0x2545F4914F6CDD1DULL;
+    }
+    // Uniform in lo..hi inclusive.
+    int64_t uniform(int64_t lo, int64_t hi) {
+        return lo + static_cast<int64_t>(next() % static_cast<uint64_t>(hi - lo + 1));
+    }
+
+private:
+    uint64_t state_;
+};
+
+inline int16_t to_sample(double v) {
+    if (v > 32767.0) return 32767;
+    if (v < -32768.0) return -32768;
+    return static_cast<int16_t>(std::lround(v));
+}
+
+// Full-band white noise of the given peak amplitude.
+inline std::vector<int16_t> noise(size_t count, int amplitude, uint64_t seed) {
+    Rng rng(seed);
+    std::vector<int16_t> s(count);
+    for (auto &v : s) v = static_cast<int16_t>(rng.uniform(-amplitude, amplitude));
+    return s;
+}
+
+inline std::vector<int16_t> tone(size_t count, double hz, double amplitude) {
+    std::vector<int16_t> s(count);
+    for (size_t i = 0; i < count; ++i)
+        s[i] = to_sample(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 8000));
+    return s;
+}
+
+// A voiced, speech-like signal: a glottal pulse train with a drifting pitch,
+// through three formant resonators that move from syllable to syllable,
+// under a syllabic envelope with short pauses, plus a little breath noise.
+inline std::vector<int16_t> speech_like(size_t count, uint64_t seed) {
+    Rng rng(seed);
+    std::vector<int16_t> s(count);
+    const double two_pi = 2 * std::numbers::pi;
+    double phase = 0;
+    double y1[3] = {}, y2[3] = {};
+    double formants[3] = {700, 1200, 2500};
+    const size_t syllable = 1600;  // 200 ms
+    for (size_t i = 0; i < count; ++i) {
+        if (i % syllable == 0) {
+            formants[0] = 300 + static_cast<double>(rng.uniform(0, 600));
+            formants[1] = 900 + static_cast<double>(rng.uniform(0, 1300));
+            formants[2] = 2300 + static_cast<double>(rng.uniform(0, 900));
+        }
+        const double t = static_cast<double>(i) / 8000;
+        const double pitch = 120 + 30 * std::sin(two_pi * 0.7 * t);
+        phase += pitch / 8000;
+        double excitation = 0;
+        if (phase >= 1) {
+            phase -= 1;
+            excitation = 1;
+        }
+        excitation += 0.02 * (static_cast<double>(rng.uniform(-1000, 1000)) / 1000);
+        double out = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double r = 0.97;
+            const double c = 2 * r * std::cos(two_pi * formants[k] / 8000);
+            const double y = excitation + c * y1[k] - r * r * y2[k];
+            y2[k] = y1[k];
+            y1[k] = y;
+            out += y / (k + 1);
+        }
+        const double pos = static_cast<double>(i % syllable) / syllable;
+        const double envelope = pos < 0.8 ? std::sin(std::numbers::pi * pos / 0.8) : 0.0;
+        s[i] = to_sample(900 * envelope * out);
+    }
+    return s;
+}
+
+// 50 samples at full positive scale, 150 at full negative scale, repeated:
+// drives the 40 kbit/s predictor to its extremes.
+inline std::vector<int16_t> full_scale_pulse_train(size_t count) {
+    std::vector<int16_t> s(count);
+    for (size_t i = 0; i < count; ++i) s[i] = (i % 200) < 50 ? int16_t{32767} : int16_t{-32768};
+    return s;
+}
+
+}  // namespace g726_test
