@@ -40,9 +40,15 @@ TEST(Lifecycle, SetFormatAcceptsOnlyWidthsTwoToFive) {
         int expected;
     };
     const Case cases[] = {
-        {2, G726_ENC_OK},          {3, G726_ENC_OK},          {4, G726_ENC_OK},
-        {5, G726_ENC_OK},          {1, G726_ENC_ERR_FORMAT},  {6, G726_ENC_ERR_FORMAT},
-        {0, G726_ENC_ERR_FORMAT},  {-4, G726_ENC_ERR_FORMAT}, {INT32_MIN, G726_ENC_ERR_FORMAT},
+        {2, G726_ENC_OK},
+        {3, G726_ENC_OK},
+        {4, G726_ENC_OK},
+        {5, G726_ENC_OK},
+        {1, G726_ENC_ERR_FORMAT},
+        {6, G726_ENC_ERR_FORMAT},
+        {0, G726_ENC_ERR_FORMAT},
+        {-4, G726_ENC_ERR_FORMAT},
+        {INT32_MIN, G726_ENC_ERR_FORMAT},
         {INT32_MAX, G726_ENC_ERR_FORMAT},
     };
     for (const Case &c : cases) {

@@ -8,6 +8,9 @@
 #include <numbers>
 #include <vector>
 
+#include "api/g726_enc_state.h"
+#include "codec/g726_adapt.h"
+#include "codec/g726_quantizer.h"
 #include "g726_enc.h"
 
 namespace g726_test {
@@ -16,7 +19,7 @@ inline constexpr int kAllWidths[] = {2, 3, 4, 5};
 
 // An encoder handle that is released at the end of the scope.
 class Encoder {
-public:
+  public:
     explicit Encoder(int bits) {
         g726_enc_init(&handle_);
         g726_enc_setFormat(handle_, &bits);
@@ -43,7 +46,7 @@ public:
     }
     int last_result() const { return last_result_; }
 
-private:
+  private:
     void *handle_ = nullptr;
     int bits_ = 0;
     int last_result_ = 0;
@@ -68,7 +71,7 @@ inline uint32_t crc32(const std::vector<uint8_t> &bytes) {
 // Small deterministic generator (xorshift64*), so test signals do not depend
 // on the standard library's distributions.
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : state_(seed ? seed : 1) {}
     uint64_t next() {
         state_ ^= state_ >> 12;
@@ -81,7 +84,7 @@ public:
         return lo + static_cast<int64_t>(next() % static_cast<uint64_t>(hi - lo + 1));
     }
 
-private:
+  private:
     uint64_t state_;
 };
 
@@ -102,7 +105,8 @@ inline std::vector<int16_t> noise(size_t count, int amplitude, uint64_t seed) {
 inline std::vector<int16_t> tone(size_t count, double hz, double amplitude) {
     std::vector<int16_t> s(count);
     for (size_t i = 0; i < count; ++i)
-        s[i] = to_sample(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 8000));
+        s[i] = to_sample(amplitude *
+                         std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 8000));
     return s;
 }
 
@@ -155,5 +159,25 @@ inline std::vector<int16_t> full_scale_pulse_train(size_t count) {
     for (size_t i = 0; i < count; ++i) s[i] = (i % 200) < 50 ? int16_t{32767} : int16_t{-32768};
     return s;
 }
+
+// The coding core driven sample by sample, without the packing, so tests can
+// look at the state between samples.
+struct Core {
+    g726_enc_state state{};
+    int32_t last_difference = 0;
+
+    explicit Core(int bits) {
+        state.codeBits = bits;
+        g726_enc_reset(&state);
+        state.started = 1;
+    }
+    uint32_t step(int16_t sample) {
+        last_difference = sample / 4 - state.se;
+        const uint32_t code =
+            g726_enc_quantize(&state, last_difference) & ((1u << state.codeBits) - 1);
+        g726_enc_adapt(&state, code);
+        return code;
+    }
+};
 
 }  // namespace g726_test
