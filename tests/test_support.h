@@ -10,6 +10,7 @@
 
 #include "api/g726_enc_state.h"
 #include "codec/g726_adapt.h"
+#include "codec/g726_paths.h"
 #include "codec/g726_quantizer.h"
 #include "g726_enc.h"
 
@@ -17,13 +18,32 @@ namespace g726_test {
 
 inline constexpr int kAllWidths[] = {2, 3, 4, 5};
 
+// The encoder loops this build and processor can run.
+inline std::vector<int> available_paths() {
+    std::vector<int> paths;
+    for (int p = 1; p < G726_PATH_COUNT; ++p) {
+        if (g726_path_available(p)) paths.push_back(p);
+    }
+    return paths;
+}
+
 // An encoder handle that is released at the end of the scope.
 class Encoder {
   public:
-    explicit Encoder(int bits) {
+    // path 0 keeps the loop the reset picks; another forces that one.
+    explicit Encoder(int bits, int path = 0) {
         g726_enc_init(&handle_);
         g726_enc_setFormat(handle_, &bits);
         bits_ = bits;
+        if (path != 0) {
+            // A block without a whole sample runs the reset and nothing else.
+            const int16_t none = 0;
+            unsigned char unused;
+            int count;
+            g726_enc_input in{&none, 0, 1};
+            g726_enc(handle_, &in, &unused, &count);
+            static_cast<g726_enc_state *>(handle_)->path = path;
+        }
     }
     Encoder(const Encoder &) = delete;
     Encoder &operator=(const Encoder &) = delete;

@@ -5,20 +5,12 @@
 #include <cstring>
 
 #include "api/g726_enc_state.h"
-#include "api/g726_pack.h"
-#include "codec/g726_adapt.h"
-#include "codec/g726_quantizer.h"
+#include "codec/g726_paths.h"
 
 namespace {
 
 bool valid_code_bits(int bits) {
     return bits >= G726_MIN_CODE_BITS && bits <= G726_MAX_CODE_BITS;
-}
-
-// G.726 works on 14-bit samples: divide by 4, rounding towards zero (so -1,
-// -2 and -3 give 0, like their positive counterparts).
-int32_t scale_to_14_bits(int16_t sample) {
-    return sample / 4;
 }
 
 }  // namespace
@@ -33,6 +25,7 @@ void g726_enc_reset(g726_enc_state *state) {
     state->y = G726_RESET_YU;
     state->packFree = 8;
     state->packAcc = 0;
+    state->path = g726_best_path();
 }
 
 extern "C" {
@@ -71,21 +64,9 @@ G726_ENC_API int g726_enc(void *handle, const g726_enc_input *in, unsigned char 
         state->started = 1;
     }
 
-    const int32_t nsamples = in->length >> 1;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(in->samples);
-    const uint32_t mask = (1u << state->codeBits) - 1;
-    g726_packer packer{state->packAcc, state->packFree, out};
-    for (int32_t k = 0; k < nsamples; ++k) {
-        int16_t sample;
-        std::memcpy(&sample, bytes + 2 * k, sizeof sample);  // any alignment
-        const int32_t d = scale_to_14_bits(sample) - state->se;
-        const uint32_t I = g726_enc_quantize(state, d) & mask;
-        g726_enc_adapt(state, I);
-        packer.put(I, state->codeBits);
-    }
-    state->packAcc = packer.acc;
-    state->packFree = packer.free;
-    *count = static_cast<int>(packer.out - out);
+    const int32_t nsamples = in->length >> 1;  // an odd last byte is ignored
+    const g726_encode_fn encode = g726_path_encoder(state->path, state->codeBits);
+    *count = encode(state, reinterpret_cast<const unsigned char *>(in->samples), nsamples, out);
     return G726_ENC_OK;
 }
 

@@ -33,6 +33,8 @@ struct g726_enc_state {
 
     uint8_t packAcc;   // bits of the byte being packed, right-aligned
     int32_t packFree;  // free bit positions in that byte, 1..8
+
+    int32_t path;  // the encoder loop (g726_path), chosen by the reset
 };
 
 // Starting values of the coding state (G.726's reset values).
@@ -40,7 +42,8 @@ inline constexpr uint8_t G726_RESET_MANT = 32;
 inline constexpr int32_t G726_RESET_YU = 544;
 inline constexpr int32_t G726_RESET_YL = 34816;
 
-// Binds the table set of codeBits (which must be 2..5) and sets the starting
-// values of the histories, scale factors and packing; leaves every other
-// field as it is, so the zero-fill of g726_enc_init supplies the rest.
+// Binds the table set of codeBits (which must be 2..5), sets the starting
+// values of the histories, scale factors and packing, and picks the fastest
+// encoder loop this processor runs; leaves every other field as it is, so
+// the zero-fill of g726_enc_init supplies the rest.
 void g726_enc_reset(g726_enc_state *state);

@@ -6,6 +6,8 @@
 // bits and scale factors 9.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "codec/g726_tables.h"
@@ -27,12 +29,19 @@ static_assert(sizeof(g726_float) == 3);
 inline constexpr uint32_t G726_MAX_MAGNITUDE = 65535;
 
 inline constexpr uint32_t g726_saturate_magnitude(uint32_t m) {
-    return m > G726_MAX_MAGNITUDE ? G726_MAX_MAGNITUDE : m;
+    return std::min(m, G726_MAX_MAGNITUDE);
 }
 
 // |v| as an unsigned value; defined for INT32_MIN too.
 inline constexpr uint32_t g726_magnitude(int32_t v) {
-    return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    const int32_t sign = v >> 31;
+    return static_cast<uint32_t>(v ^ sign) - static_cast<uint32_t>(sign);
+}
+
+// Number of significant bits of m: 0 for 0, else 1 + floor(log2 m). One
+// instruction where the processor counts leading zeros.
+inline constexpr int32_t g726_bit_width(uint32_t m) {
+    return static_cast<int32_t>(std::bit_width(m));
 }
 
 // floor(log2 m) for m >= 1, and 0 for m = 0 (so 0 and 1 both give 0).
@@ -42,7 +51,7 @@ inline constexpr int32_t g726_msb16(uint32_t m) {
 }
 
 inline constexpr int16_t g726_clamp16(int32_t v, int16_t lo, int16_t hi) {
-    return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);
+    return static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(v, lo), hi));
 }
 
 // +1 for v >= 0, -1 for v < 0: zero counts as positive.
