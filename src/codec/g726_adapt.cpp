@@ -12,7 +12,7 @@ void adapt_record(g726_enc_state *state, uint32_t I) {
     g726_scale sc;
     sc.load(*state);
     g726_scalar_predictor pred;
-    pred.load(*state);
+    pred.load<Bits>(*state);
     g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
     sc.store(*state);
     pred.store(*state);

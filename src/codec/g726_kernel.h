@@ -228,6 +228,7 @@ struct g726_scalar_predictor {
     g726_hist dq[6], sr[2];
     int32_t se, sez;
 
+    template <int Bits>
     void load(const g726_enc_state &s) {
         for (int i = 0; i < 2; ++i) a[i] = s.a[i], pk[i] = s.pk[i];
         for (int i = 0; i < 6; ++i) b[i] = s.b[i];
@@ -303,7 +304,7 @@ G726_ALWAYS_INLINE int32_t g726_encode_loop(g726_enc_state *state, const unsigne
     g726_scale sc;
     sc.load(*state);
     Predictor pred;
-    pred.load(*state);
+    pred.template load<Bits>(*state);
     g726_packer packer{state->packAcc, state->packFree, out};
     for (int32_t k = 0; k < n; ++k) {
         const int32_t d = g726_scale_sample(samples + 2 * k) - pred.se;

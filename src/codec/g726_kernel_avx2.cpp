@@ -37,6 +37,7 @@ struct avx2_predictor {
     int32_t pk[2];
     int32_t se, sez;
 
+    template <int Bits>
     G726_AVX2_INLINE void load(const g726_enc_state &s) {
         coef = _mm256_setr_epi32(s.b[0], s.b[1], s.b[2], s.b[3], s.b[4], s.b[5], s.a[0], s.a[1]);
         int32_t h[8];
