@@ -1,0 +1,56 @@
+// codeword_stream.cpp - the two byte orders of raw G.726 streams
+#include "codeword_stream.h"
+
+std::optional<Packing> parse_packing(const std::string &name) {
+    if (name == "msb" || name == "aal2") return Packing::msb;
+    if (name == "lsb" || name == "rfc3551") return Packing::lsb;
+    return std::nullopt;
+}
+
+const char *packing_name(Packing p) {
+    return p == Packing::msb ? "msb" : "lsb";
+}
+
+void CodewordReader::feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &codes) {
+    const uint32_t mask = (1u << bits_) - 1;
+    for (size_t i = 0; i < count; ++i) {
+        if (packing_ == Packing::msb) {
+            acc_ = (acc_ << 8) | bytes[i];  // new bits enter at the bottom
+            held_ += 8;
+            while (held_ >= bits_) {
+                held_ -= bits_;
+                codes.push_back(static_cast<uint8_t>((acc_ >> held_) & mask));
+            }
+            acc_ &= (1u << held_) - 1;
+        } else {
+            acc_ |= uint32_t{bytes[i]} << held_;  // new bits enter at the top
+            held_ += 8;
+            while (held_ >= bits_) {
+                codes.push_back(static_cast<uint8_t>(acc_ & mask));
+                acc_ >>= bits_;
+                held_ -= bits_;
+            }
+        }
+    }
+}
+
+void CodewordWriter::put(uint32_t code, std::vector<uint8_t> &out) {
+    code &= (1u << bits_) - 1;
+    if (packing_ == Packing::msb) {
+        acc_ = (acc_ << bits_) | code;
+        held_ += bits_;
+        if (held_ >= 8) {
+            held_ -= 8;
+            out.push_back(static_cast<uint8_t>(acc_ >> held_));
+            acc_ &= (1u << held_) - 1;
+        }
+    } else {
+        acc_ |= code << held_;
+        held_ += bits_;
+        if (held_ >= 8) {
+            out.push_back(static_cast<uint8_t>(acc_));
+            acc_ >>= 8;
+            held_ -= 8;
+        }
+    }
+}

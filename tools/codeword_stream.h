@@ -1,0 +1,54 @@
+// codeword_stream.h - the two byte orders of raw G.726 streams
+//
+// msb (ITU-T I.366.2, the AAL2-G726-* RTP names, and this library's own
+// output): the first codeword fills the most significant bits of the first
+// byte, and a codeword crossing a byte boundary continues at the top of the
+// next byte. lsb (RFC 3551, the G726-* RTP payloads most IP cameras and RTP
+// peers send): the first codeword fills the least significant bits of the
+// first byte, and a codeword crossing a boundary continues at the bottom of
+// the next. Both carry the same codewords; only the bit order differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Packing { msb, lsb };
+
+// "msb"/"aal2" and "lsb"/"rfc3551"; nothing for anything else.
+std::optional<Packing> parse_packing(const std::string &name);
+const char *packing_name(Packing p);
+
+// Splits bytes into codewords of `bits` bits.
+class CodewordReader {
+public:
+    CodewordReader(int bits, Packing packing) : bits_(bits), packing_(packing) {}
+
+    // Appends the codewords that the bytes complete to codes.
+    void feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &codes);
+
+private:
+    int bits_;
+    Packing packing_;
+    uint32_t acc_ = 0;
+    int held_ = 0;  // bits in acc_
+};
+
+// Joins codewords of `bits` bits into bytes.
+class CodewordWriter {
+public:
+    CodewordWriter(int bits, Packing packing) : bits_(bits), packing_(packing) {}
+
+    // Appends the bytes that the codeword completes to out.
+    void put(uint32_t code, std::vector<uint8_t> &out);
+    // Bits waiting for the rest of their byte.
+    int pending_bits() const { return held_; }
+
+private:
+    int bits_;
+    Packing packing_;
+    uint32_t acc_ = 0;
+    int held_ = 0;
+};

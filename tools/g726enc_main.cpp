@@ -1,0 +1,278 @@
+// g726enc - encode a WAV (or raw 16-bit) file to a raw G.726 stream
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "cli_io.h"
+#include "codeword_stream.h"
+#include "g726_decoder.h"
+#include "g726_enc.h"
+#include "options.h"
+#include "quality.h"
+#include "resampler.h"
+#include "wav.h"
+
+namespace {
+
+constexpr uint32_t kRate = 8000;
+constexpr size_t kBlockFrames = 4096;
+
+struct Options {
+    std::string input, output, rate, bits, packing = "msb";
+    bool raw = false, quiet = false, report = false;
+};
+
+// 16-bit samples at 8 kHz from a WAV file (mixed down, resampled) or from
+// raw little-endian 16-bit mono.
+class SampleSource {
+public:
+    SampleSource(std::istream &in, bool raw) : in_(in) {
+        if (raw) return;
+        wav_.emplace(in);
+        const wav::Format &f = wav_->format();
+        if (f.sample_rate != kRate) resampler_ = std::make_unique<Resampler>(f.sample_rate, kRate);
+    }
+
+    // Appends up to about kBlockFrames samples; returns false at the end.
+    bool read(std::vector<int16_t> &out) {
+        if (!wav_) return read_raw(out);
+        if (done_) return false;
+        frames_.clear();
+        const size_t got = wav_->read(frames_, kBlockFrames);
+        if (!resampler_) {
+            append(frames_, out);
+            done_ = got == 0;
+            return !done_;
+        }
+        resampled_.clear();
+        if (got == 0) {
+            resampler_->flush(resampled_);
+            done_ = true;
+        } else {
+            resampler_->process(frames_, resampled_);
+        }
+        append(resampled_, out);
+        return true;
+    }
+
+    std::string describe() const {
+        if (!wav_) return "raw 16-bit";
+        const wav::Format &f = wav_->format();
+        static const char *const names[] = {"PCM", "float", "A-law", "mu-law"};
+        std::string text = std::to_string(f.sample_rate) + " Hz, " + std::to_string(f.channels) +
+                           (f.channels == 1 ? " channel, " : " channels, ") +
+                           std::to_string(f.bits_per_sample) + "-bit " +
+                           names[static_cast<int>(f.encoding)];
+        if (resampler_) text += ", resampled";
+        return text;
+    }
+    bool truncated() const { return wav_ && wav_->truncated(); }
+    bool odd_byte() const { return odd_byte_; }
+
+private:
+    static void append(const std::vector<double> &in, std::vector<int16_t> &out) {
+        for (double v : in) out.push_back(static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L)));
+    }
+
+    bool read_raw(std::vector<int16_t> &out) {
+        bytes_.resize(2 * kBlockFrames + 1);
+        size_t have = carry_ ? 1 : 0;
+        if (carry_) bytes_[0] = *carry_;
+        carry_.reset();
+        in_.read(reinterpret_cast<char *>(bytes_.data() + have),
+                 static_cast<std::streamsize>(2 * kBlockFrames - have));
+        have += static_cast<size_t>(in_.gcount());
+        if (have == 0) return false;
+        if (have % 2) {
+            if (in_) {
+                carry_ = bytes_[have - 1];
+            } else {
+                odd_byte_ = true;
+            }
+        }
+        for (size_t i = 0; i + 1 < have; i += 2) {
+            out.push_back(static_cast<int16_t>(bytes_[i] | bytes_[i + 1] << 8));
+        }
+        return true;
+    }
+
+    std::istream &in_;
+    std::optional<wav::Reader> wav_;
+    std::unique_ptr<Resampler> resampler_;
+    std::vector<double> frames_, resampled_;
+    std::vector<uint8_t> bytes_;
+    std::optional<uint8_t> carry_;
+    bool done_ = false, odd_byte_ = false;
+};
+
+// The library's encoder, with the repacking and the optional quality check
+// on the stream it produces.
+class Encoder {
+public:
+    Encoder(int bits, Packing packing, bool measure)
+        : bits_(bits), packing_(packing), measure_(measure), split_(bits, Packing::msb),
+          repack_(bits, packing), decoder_(bits) {
+        if (g726_enc_init(&handle_) != G726_ENC_OK) throw cli::Error("out of memory");
+        g726_enc_setFormat(handle_, &bits_);
+    }
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+    ~Encoder() { g726_enc_deInit(&handle_); }
+
+    // Encodes the samples; returns the bytes of the stream they complete.
+    const std::vector<uint8_t> &encode(const std::vector<int16_t> &samples, bool original = true) {
+        out_.clear();
+        if (samples.empty()) return out_;
+        if (samples.size() > 0x3FFFFFFF) throw cli::Error("block too large");
+        lib_out_.resize(G726_ENC_OUTPUT_BOUND(samples.size(), bits_));
+        const g726_enc_input in{samples.data(), 0, static_cast<int32_t>(2 * samples.size())};
+        int count = 0;
+        if (g726_enc(handle_, &in, lib_out_.data(), &count) != G726_ENC_OK) {
+            throw cli::Error("encoder failed");
+        }
+        lib_out_.resize(static_cast<size_t>(count));
+        total_samples_ += samples.size();
+        if (measure_ && original) reference_.insert(reference_.end(), samples.begin(), samples.end());
+        if (packing_ == Packing::msb && !measure_) return lib_out_;
+
+        codes_.clear();
+        split_.feed(lib_out_.data(), lib_out_.size(), codes_);
+        for (uint8_t code : codes_) {
+            if (measure_) {
+                const int16_t decoded = decoder_.decode(code);
+                if (!reference_.empty()) {
+                    quality_.add(reference_.front(), decoded);
+                    reference_.pop_front();
+                }
+            }
+            if (packing_ == Packing::lsb) repack_.put(code, out_);
+        }
+        return packing_ == Packing::msb ? lib_out_ : out_;
+    }
+
+    // Silent samples that complete the last byte, so that the whole input
+    // is in the stream: at most seven.
+    std::vector<int16_t> padding() const {
+        size_t n = 0;
+        while ((total_samples_ + n) * static_cast<size_t>(bits_) % 8 != 0) ++n;
+        return std::vector<int16_t>(n, 0);
+    }
+
+    const QualityMeter &quality() const { return quality_; }
+
+private:
+    int bits_;
+    Packing packing_;
+    bool measure_;
+    void *handle_ = nullptr;
+    CodewordReader split_;
+    CodewordWriter repack_;
+    G726Decoder decoder_;
+    QualityMeter quality_;
+    std::deque<int16_t> reference_;
+    std::vector<uint8_t> lib_out_, out_, codes_;
+    size_t total_samples_ = 0;
+};
+
+int run(const Options &o) {
+    const int bits = cli::code_bits(o.rate, o.bits);
+    const Packing packing = cli::packing(o.packing);
+    cli::Input input(o.input);
+    std::optional<SampleSource> source;
+    try {
+        source.emplace(input.stream(), o.raw);
+    } catch (const wav::FormatError &e) {
+        throw cli::Error(input.name() + ": " + e.what());
+    }
+    cli::Output output(o.output, o.input);
+
+    const auto start = std::chrono::steady_clock::now();
+    Encoder encoder(bits, packing, o.report);
+    std::vector<int16_t> samples;
+    size_t total = 0, bytes = 0;
+    for (;;) {
+        samples.clear();
+        bool more;
+        try {
+            more = source->read(samples);
+        } catch (const std::runtime_error &e) {
+            throw cli::Error(input.name() + ": " + e.what());
+        }
+        if (input.stream().bad()) throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+        total += samples.size();
+        const std::vector<uint8_t> &out = encoder.encode(samples);
+        output.write(out);
+        bytes += out.size();
+        if (!more) break;
+    }
+    const std::vector<uint8_t> &tail = encoder.encode(encoder.padding(), false);
+    output.write(tail);
+    bytes += tail.size();
+    output.commit();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    if (o.quiet) return 0;
+    if (source->truncated()) std::fprintf(stderr, "g726enc: warning: %s: data chunk ends early\n", input.name().c_str());
+    if (source->odd_byte()) std::fprintf(stderr, "g726enc: warning: %s: odd last byte ignored\n", input.name().c_str());
+    const double seconds = static_cast<double>(total) / kRate;
+    std::fprintf(stderr, "%s: %.2f s (%zu samples, %s) -> %s: %zu bytes, %d kbit/s, %s packing, %.0fx real time\n",
+                 input.name().c_str(), seconds, total, source->describe().c_str(), output.name().c_str(),
+                 bytes, bits * 8, packing_name(packing), elapsed > 0 ? seconds / elapsed : 0.0);
+    if (o.report) {
+        const QualityMeter &q = encoder.quality();
+        std::fprintf(stderr, "%s: SNR %.1f dB, segmental SNR %.1f dB (decoded stream against the 8 kHz input)\n",
+                     input.name().c_str(), q.snr_db(), q.segmental_snr_db());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::ios::sync_with_stdio(false);
+    cli::install_signal_cleanup();
+
+    Options o;
+    CLI::App app{"Encodes 16-bit PCM to a raw ITU-T G.726 ADPCM stream.", "g726enc"};
+    app.add_option("INPUT", o.input, "WAV file, or raw 16-bit with --raw; - for standard input")->required();
+    app.add_option("OUTPUT", o.output, "raw G.726 stream; - for standard output")->required();
+    auto *rate = app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s (default 32)");
+    app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample")->excludes(rate);
+    app.add_option("-p,--packing", o.packing, "msb (aal2) or lsb (rfc3551); default msb");
+    app.add_flag("--raw", o.raw, "input is raw signed 16-bit little-endian mono at 8000 Hz");
+    app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
+    app.add_flag("--report", o.report, "also decode the stream and print its SNR and segmental SNR");
+    app.set_version_flag("--version", G726_ENC_VERSION_STRING);
+    app.footer(std::string(
+                   "Input: WAV with 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or mu-law\n"
+                   "samples (WAVE_FORMAT_EXTENSIBLE too), any number of channels (mixed down to mono)\n"
+                   "and any sample rate (resampled to 8000 Hz with libsoxr at high quality).\n"
+                   "The stream has no header. At the end of the input the last byte is completed\n"
+                   "with silent samples (at most seven), so that every input sample is in it.\n\n") +
+               cli::kPackingHelp);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        std::fprintf(stderr, "g726enc: %s\nTry 'g726enc --help' for more information.\n", e.what());
+        return cli::kExitUsage;
+    }
+    try {
+        return run(o);
+    } catch (const cli::Error &e) {
+        std::fprintf(stderr, "g726enc: %s\n", e.what());
+        return e.exit_code();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "g726enc: %s\n", e.what());
+        return cli::kExitIoError;
+    }
+}

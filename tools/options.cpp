@@ -1,0 +1,52 @@
+// options.cpp - option values shared by g726enc and g726dec
+#include "options.h"
+
+#include <charconv>
+
+#include "cli_io.h"
+
+namespace cli {
+
+namespace {
+
+bool parse_int(const std::string &text, int &value) {
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+int code_bits(const std::string &rate, const std::string &bits) {
+    int value = 0;
+    if (!bits.empty()) {
+        if (!parse_int(bits, value) || value < 2 || value > 5) {
+            throw Error("bits must be 2 to 5, not '" + bits + "'", kExitUsage);
+        }
+        return value;
+    }
+    if (!rate.empty()) {
+        if (!parse_int(rate, value) || (value != 16 && value != 24 && value != 32 && value != 40)) {
+            throw Error("rate must be 16, 24, 32 or 40 kbit/s, not '" + rate + "'", kExitUsage);
+        }
+        return value / 8;
+    }
+    return 4;
+}
+
+Packing packing(const std::string &name) {
+    if (const auto p = parse_packing(name)) return *p;
+    throw Error("packing must be msb, lsb, aal2 or rfc3551, not '" + name + "'", kExitUsage);
+}
+
+const char *const kPackingHelp =
+    "Packing orders (the same codewords, in a different bit order):\n"
+    "  msb, aal2     first codeword in the most significant bits of the first byte:\n"
+    "                ITU-T I.366.2 and the AAL2-G726-16/24/32/40 RTP payloads.\n"
+    "  lsb, rfc3551  first codeword in the least significant bits of the first byte:\n"
+    "                RFC 3551's G726-16/24/32/40 RTP payloads, which most IP cameras,\n"
+    "                SIP phones and RTP peers send and expect.\n"
+    "  A stream read in the wrong order decodes to noise without any error; if a\n"
+    "  peer reports 'only noise', try the other order.\n";
+
+}  // namespace cli

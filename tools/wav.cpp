@@ -1,0 +1,284 @@
+// wav.cpp - RIFF/WAVE reading and writing for the command-line tools
+#include "wav.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace wav {
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 0x0001;
+constexpr uint16_t kFormatFloat = 0x0003;
+constexpr uint16_t kFormatAlaw = 0x0006;
+constexpr uint16_t kFormatMulaw = 0x0007;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr uint32_t kUnknownSize = 0xFFFFFFFF;  // written by streaming producers
+
+// The fixed tail of WAVE_FORMAT_EXTENSIBLE sub-format GUIDs
+// (xxxxxxxx-0000-0010-8000-00AA00389B71); the first two bytes are the tag.
+constexpr std::array<unsigned char, 14> kSubformatTail = {
+    0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+uint16_t le16(const unsigned char *p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t le32(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void put16(std::vector<unsigned char> &out, uint32_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void put32(std::vector<unsigned char> &out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+void put_tag(std::vector<unsigned char> &out, const char (&tag)[5]) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag[i]));
+}
+
+std::string hex4(uint16_t v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", v);
+    return text;
+}
+
+std::string format_name(uint16_t tag) {
+    switch (tag) {
+        case 0x0002: return " (Microsoft ADPCM)";
+        case 0x0011: return " (IMA ADPCM)";
+        case 0x0031: return " (GSM 6.10)";
+        case 0x0040:
+        case 0x0064: return " (G.721/G.726 ADPCM)";
+        case 0x0045: return " (G.726 ADPCM)";
+        case 0x0050: return " (MPEG)";
+        case 0x0055: return " (MPEG layer 3)";
+        default: return "";
+    }
+}
+
+bool read_exactly(std::istream &in, unsigned char *p, size_t n) {
+    in.read(reinterpret_cast<char *>(p), static_cast<std::streamsize>(n));
+    return static_cast<size_t>(in.gcount()) == n;
+}
+
+// Skips n bytes of a stream that may not be seekable.
+bool skip(std::istream &in, uint64_t n) {
+    char scratch[4096];
+    while (n > 0) {
+        const auto step = static_cast<std::streamsize>(std::min<uint64_t>(n, sizeof scratch));
+        in.read(scratch, step);
+        if (in.gcount() != step) return false;
+        n -= static_cast<uint64_t>(step);
+    }
+    return true;
+}
+
+Format parse_fmt(const unsigned char *p, uint32_t size) {
+    if (size < 16) throw FormatError("bad fmt chunk: " + std::to_string(size) + " bytes");
+    uint16_t tag = le16(p);
+    Format f;
+    f.channels = le16(p + 2);
+    f.sample_rate = le32(p + 4);
+    f.block_align = le16(p + 12);
+    f.bits_per_sample = le16(p + 14);
+    if (tag == kFormatExtensible) {
+        if (size < 40) throw FormatError("bad fmt chunk: extensible format without sub-format");
+        if (!std::equal(kSubformatTail.begin(), kSubformatTail.end(), p + 26)) {
+            throw FormatError("unsupported WAV encoding: extensible sub-format is not a WAVE format tag");
+        }
+        tag = le16(p + 24);
+    }
+    if (f.channels == 0) throw FormatError("bad fmt chunk: no channels");
+    if (f.sample_rate == 0) throw FormatError("bad fmt chunk: sample rate 0");
+
+    const unsigned bytes = (f.bits_per_sample + 7u) / 8u;
+    switch (tag) {
+        case kFormatPcm:
+            f.encoding = Encoding::pcm_int;
+            if (bytes < 1 || bytes > 4) {
+                throw FormatError("unsupported WAV encoding: " + std::to_string(f.bits_per_sample) +
+                                  "-bit integer PCM");
+            }
+            break;
+        case kFormatFloat:
+            f.encoding = Encoding::pcm_float;
+            if (f.bits_per_sample != 32 && f.bits_per_sample != 64) {
+                throw FormatError("unsupported WAV encoding: " + std::to_string(f.bits_per_sample) +
+                                  "-bit float");
+            }
+            break;
+        case kFormatAlaw:
+        case kFormatMulaw:
+            f.encoding = tag == kFormatAlaw ? Encoding::alaw : Encoding::mulaw;
+            if (f.bits_per_sample != 8) {
+                throw FormatError("unsupported WAV encoding: " + std::to_string(f.bits_per_sample) +
+                                  "-bit G.711");
+            }
+            break;
+        default:
+            throw FormatError("unsupported WAV encoding: format tag " + hex4(tag) + format_name(tag));
+    }
+    f.bits_per_sample = static_cast<uint16_t>(bytes * 8);
+    if (f.block_align != f.channels * bytes) {
+        throw FormatError("bad fmt chunk: block align " + std::to_string(f.block_align) + " for " +
+                          std::to_string(f.channels) + " channels of " + std::to_string(bytes) +
+                          " bytes");
+    }
+    return f;
+}
+
+double sample_value(const Format &f, const unsigned char *p) {
+    switch (f.encoding) {
+        case Encoding::pcm_int:
+            switch (f.bits_per_sample) {
+                case 8: return (p[0] - 128) / 128.0;  // 8-bit PCM is unsigned
+                case 16: return static_cast<int16_t>(le16(p)) / 32768.0;
+                case 24: {
+                    const uint32_t raw = p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16;
+                    return (static_cast<int32_t>(raw << 8) >> 8) / 8388608.0;  // sign from bit 23
+                }
+                default: return static_cast<int32_t>(le32(p)) / 2147483648.0;
+            }
+        case Encoding::pcm_float: {
+            double v;
+            if (f.bits_per_sample == 32) {
+                const uint32_t bits = le32(p);
+                float x;
+                std::memcpy(&x, &bits, sizeof x);
+                v = x;
+            } else {
+                const uint64_t bits = le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32;
+                std::memcpy(&v, &bits, sizeof v);
+            }
+            return std::isnan(v) ? 0.0 : std::clamp(v, -1.0, 1.0);
+        }
+        case Encoding::alaw: return alaw_to_linear(p[0]) / 32768.0;
+        case Encoding::mulaw: return mulaw_to_linear(p[0]) / 32768.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+Reader::Reader(std::istream &in) : in_(in) {
+    unsigned char riff[12];
+    if (!read_exactly(in_, riff, sizeof riff)) throw FormatError("not a WAV file");
+    if (std::memcmp(riff, "RF64", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0) {
+        throw FormatError("unsupported WAV variant: RF64");
+    }
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        throw FormatError("not a WAV file");
+    }
+    bool have_format = false;
+    for (;;) {
+        unsigned char header[8];
+        if (!read_exactly(in_, header, sizeof header)) {
+            throw FormatError(have_format ? "no data chunk" : "not a WAV file: no fmt chunk");
+        }
+        const uint32_t size = le32(header + 4);
+        if (std::memcmp(header, "fmt ", 4) == 0) {
+            if (size > 4096) throw FormatError("bad fmt chunk: " + std::to_string(size) + " bytes");
+            std::vector<unsigned char> body(size + (size & 1u));
+            if (!read_exactly(in_, body.data(), body.size())) throw FormatError("truncated fmt chunk");
+            format_ = parse_fmt(body.data(), size);
+            have_format = true;
+        } else if (std::memcmp(header, "data", 4) == 0) {
+            if (!have_format) throw FormatError("data chunk before fmt chunk");
+            size_unknown_ = size == kUnknownSize;
+            data_left_ = size;
+            return;
+        } else if (!skip(in_, uint64_t{size} + (size & 1u))) {
+            throw FormatError("truncated WAV file");
+        }
+    }
+}
+
+size_t Reader::read(std::vector<double> &out, size_t max_frames) {
+    const size_t frame_bytes = format_.block_align;
+    uint64_t want = uint64_t{max_frames} * frame_bytes;
+    if (!size_unknown_) want = std::min(want, data_left_);
+    want -= want % frame_bytes;
+    if (want == 0) return 0;
+
+    buffer_.resize(static_cast<size_t>(want));
+    in_.read(reinterpret_cast<char *>(buffer_.data()), static_cast<std::streamsize>(want));
+    const auto got = static_cast<size_t>(in_.gcount());
+    if (got < want) {
+        if (!size_unknown_) truncated_ = true;
+        data_left_ = 0;
+        size_unknown_ = false;
+    } else if (!size_unknown_) {
+        data_left_ -= got;
+    }
+
+    const size_t frames = got / frame_bytes;
+    const size_t bytes = format_.bits_per_sample / 8u;
+    for (size_t k = 0; k < frames; ++k) {
+        const unsigned char *frame = buffer_.data() + k * frame_bytes;
+        double sum = 0;
+        for (unsigned c = 0; c < format_.channels; ++c) sum += sample_value(format_, frame + c * bytes);
+        out.push_back(sum / format_.channels);
+    }
+    return frames;
+}
+
+int16_t alaw_to_linear(uint8_t code) {
+    // Even bits are inverted on the line; the sign bit is 1 for positive.
+    const unsigned a = code ^ 0x55u;
+    const unsigned exponent = (a >> 4) & 7u;
+    const unsigned mantissa = a & 15u;
+    const unsigned magnitude =
+        exponent == 0 ? (mantissa << 4) + 8 : ((mantissa << 4) + 0x108u) << (exponent - 1);
+    return static_cast<int16_t>((a & 0x80u) ? static_cast<int>(magnitude) : -static_cast<int>(magnitude));
+}
+
+int16_t mulaw_to_linear(uint8_t code) {
+    // All bits are inverted on the line; the sign bit is 1 for negative.
+    const unsigned u = ~code & 0xFFu;
+    const unsigned exponent = (u >> 4) & 7u;
+    const unsigned mantissa = u & 15u;
+    const int magnitude = static_cast<int>(((mantissa << 3) + 0x84u) << exponent) - 0x84;
+    return static_cast<int16_t>((u & 0x80u) ? -magnitude : magnitude);
+}
+
+std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels, uint32_t frames) {
+    const uint64_t data = uint64_t{frames} * channels * 2;
+    const auto data32 = static_cast<uint32_t>(std::min<uint64_t>(data, 0xFFFFFFFFu - 36));
+    std::vector<unsigned char> h;
+    put_tag(h, "RIFF");
+    put32(h, 36 + data32);
+    put_tag(h, "WAVE");
+    put_tag(h, "fmt ");
+    put32(h, 16);
+    put16(h, kFormatPcm);
+    put16(h, channels);
+    put32(h, sample_rate);
+    put32(h, sample_rate * channels * 2u);
+    put16(h, channels * 2u);
+    put16(h, 16);
+    put_tag(h, "data");
+    put32(h, data32);
+    return h;
+}
+
+void append_le16(std::vector<unsigned char> &out, const int16_t *samples, size_t count) {
+    for (size_t i = 0; i < count; ++i) put16(out, static_cast<uint16_t>(samples[i]));
+}
+
+void write_pcm16(std::ostream &out, uint32_t sample_rate, const std::vector<int16_t> &samples) {
+    std::vector<unsigned char> bytes = pcm16_header(sample_rate, 1, static_cast<uint32_t>(samples.size()));
+    append_le16(bytes, samples.data(), samples.size());
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace wav

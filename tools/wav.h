@@ -1,0 +1,76 @@
+// wav.h - RIFF/WAVE reading and writing for the command-line tools
+//
+// The reader takes integer PCM of 8, 16, 24 or 32 bits, IEEE float of 32 or
+// 64 bits and G.711 A-law and mu-law, plain or in WAVE_FORMAT_EXTENSIBLE,
+// with any number of channels and any sample rate. It skips chunks it does
+// not know, honours RIFF's pad byte after odd-sized chunks and reads from
+// any stream, seekable or not. The writer produces 16-bit PCM.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wav {
+
+// A file that cannot be read as a WAV file, with a message for the user.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Encoding { pcm_int, pcm_float, alaw, mulaw };
+
+struct Format {
+    Encoding encoding = Encoding::pcm_int;
+    uint16_t channels = 0;
+    uint32_t sample_rate = 0;
+    uint16_t bits_per_sample = 0;  // container size: 8, 16, 24, 32 or 64
+    uint16_t block_align = 0;      // bytes per frame
+};
+
+// Streams the sample frames of a WAV file as doubles in -1 .. 1, the
+// channels mixed down to one by averaging.
+class Reader {
+public:
+    // Reads the header up to the start of the sample data; throws
+    // FormatError when the stream is not a WAV file this reader handles.
+    explicit Reader(std::istream &in);
+
+    const Format &format() const { return format_; }
+
+    // Appends up to max_frames mixed-down frames to out; returns how many
+    // it appended, 0 at the end of the data.
+    size_t read(std::vector<double> &out, size_t max_frames);
+
+    // True when the data chunk ended before its declared size (a cut-off
+    // file). Streamed files that declare an unknown size do not count.
+    bool truncated() const { return truncated_; }
+
+private:
+    std::istream &in_;
+    Format format_;
+    uint64_t data_left_ = 0;  // bytes of sample data not yet read
+    bool size_unknown_ = false;
+    bool truncated_ = false;
+    std::vector<unsigned char> buffer_;
+};
+
+// G.711 expansion to 16-bit linear, as the standard's decoding tables.
+int16_t alaw_to_linear(uint8_t code);
+int16_t mulaw_to_linear(uint8_t code);
+
+// The 44-byte header of a 16-bit PCM file with `frames` frames.
+std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels, uint32_t frames);
+
+// Writes 16-bit mono PCM samples as a complete WAV file.
+void write_pcm16(std::ostream &out, uint32_t sample_rate, const std::vector<int16_t> &samples);
+
+// Little-endian bytes of 16-bit samples, whatever the host's byte order.
+void append_le16(std::vector<unsigned char> &out, const int16_t *samples, size_t count);
+
+}  // namespace wav
