@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config binutils
-  libgtest-dev
+  libgtest-dev libcli11-dev libsoxr-dev
 )
 
 missing=()

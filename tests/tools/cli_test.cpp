@@ -1,0 +1,314 @@
+// g726enc and g726dec as a user runs them: round trips at every rate, the
+// two packing orders, WAV variants, and every kind of bad input and option.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tool_test_support.h"
+
+namespace {
+
+using tool_test::RunResult;
+using tool_test::ScratchDir;
+using tool_test::read_file;
+using tool_test::run;
+using tool_test::write_file;
+
+const std::string kEnc = G726ENC_PATH;
+const std::string kDec = G726DEC_PATH;
+const std::string kVoice = EXAMPLE_WAV;
+
+// Samples of a 16-bit mono WAV file with the plain 44-byte header.
+std::vector<int16_t> pcm16_samples(const std::vector<uint8_t> &file) {
+    std::vector<int16_t> s;
+    for (size_t i = 44; i + 1 < file.size(); i += 2) {
+        s.push_back(static_cast<int16_t>(file[i] | file[i + 1] << 8));
+    }
+    return s;
+}
+
+struct Snr {
+    double whole, segmental;
+};
+
+Snr snr(const std::vector<int16_t> &x, const std::vector<int16_t> &y) {
+    double signal = 0, noise = 0, seg_sum = 0;
+    int segments = 0;
+    for (size_t start = 0; start + 160 <= x.size(); start += 160) {
+        double s = 0, n = 0;
+        for (size_t i = start; i < start + 160; ++i) {
+            const double e = static_cast<double>(x[i]) - y[i];
+            s += static_cast<double>(x[i]) * x[i];
+            n += e * e;
+        }
+        signal += s;
+        noise += n;
+        if (s >= 160.0 * 32.768 * 32.768) {
+            seg_sum += std::clamp(n > 0 ? 10 * std::log10(s / n) : 35.0, -10.0, 35.0);
+            ++segments;
+        }
+    }
+    return {10 * std::log10(signal / noise), seg_sum / segments};
+}
+
+TEST(Tools, RoundTripAtEveryRate) {
+    ScratchDir dir;
+    const std::vector<int16_t> original = pcm16_samples(read_file(kVoice));
+    ASSERT_GT(original.size(), 16000u);
+    // Well below what this sample reaches (about 13.7, 17.1, 22.0 and 22.4 dB
+    // whole-signal; 14.4, 19.6, 24.7 and 28.5 dB segmental), and far above
+    // what a broken coder or a wrong bit order gets (below 5 dB).
+    struct Floor {
+        int rate;
+        double whole, segmental;
+    };
+    for (const Floor f : {Floor{16, 11, 12}, Floor{24, 14, 17}, Floor{32, 19, 22}, Floor{40, 19, 25}}) {
+        const std::string stream = (dir / "voice.g726").string(), decoded = (dir / "voice.wav").string();
+        const RunResult enc = run({kEnc, "--report", "--rate", std::to_string(f.rate), kVoice, stream});
+        ASSERT_EQ(enc.exit_code, 0) << enc.err;
+        const size_t bits = static_cast<size_t>(f.rate / 8);
+        size_t padded = original.size();
+        while (padded * bits % 8) ++padded;
+        EXPECT_EQ(read_file(stream).size(), padded * bits / 8) << f.rate;
+        EXPECT_NE(enc.err.find("SNR"), std::string::npos);
+        const RunResult dec = run({kDec, "-q", "--rate", std::to_string(f.rate), stream, decoded});
+        ASSERT_EQ(dec.exit_code, 0) << dec.err;
+        EXPECT_TRUE(dec.err.empty());
+        const std::vector<int16_t> back = pcm16_samples(read_file(decoded));
+        ASSERT_GE(back.size(), original.size());
+        ASSERT_LE(back.size(), original.size() + 7);  // the padding that completes the last byte
+        const Snr q = snr(original, back);
+        EXPECT_GT(q.whole, f.whole) << f.rate;
+        EXPECT_GT(q.segmental, f.segmental) << f.rate;
+        // The tool's own report agrees with this measurement.
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "SNR %.1f dB, segmental SNR %.1f dB", q.whole, q.segmental);
+        EXPECT_NE(enc.err.find(expected), std::string::npos) << enc.err << " vs " << expected;
+    }
+}
+
+// The RFC 3551 order carries the same codewords as the msb order.
+std::vector<int> codewords(const std::vector<uint8_t> &bytes, int bits, bool lsb_first) {
+    std::vector<int> codes;
+    const size_t total = bytes.size() * 8 / static_cast<size_t>(bits);
+    for (size_t k = 0; k < total; ++k) {
+        int code = 0;
+        for (int j = 0; j < bits; ++j) {
+            const size_t pos = k * static_cast<size_t>(bits) + static_cast<size_t>(j);
+            const int bit = lsb_first ? (bytes[pos / 8] >> (pos % 8)) & 1 : (bytes[pos / 8] >> (7 - pos % 8)) & 1;
+            code |= lsb_first ? bit << j : bit << (bits - 1 - j);
+        }
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+TEST(Tools, LsbPackingReordersTheSameCodewords) {
+    ScratchDir dir;
+    for (int bits = 2; bits <= 5; ++bits) {
+        const std::string msb = (dir / "msb").string(), lsb = (dir / "lsb").string();
+        ASSERT_EQ(run({kEnc, "-q", "--bits", std::to_string(bits), kVoice, msb}).exit_code, 0);
+        ASSERT_EQ(run({kEnc, "-q", "--bits", std::to_string(bits), "--packing", "rfc3551", kVoice, lsb}).exit_code, 0);
+        const auto m = read_file(msb), l = read_file(lsb);
+        ASSERT_EQ(m.size(), l.size());
+        EXPECT_NE(m, l);
+        EXPECT_EQ(codewords(m, bits, false), codewords(l, bits, true)) << bits;
+        // And g726dec reads each in its own order to the same signal.
+        const RunResult a = run({kDec, "-q", "--raw", "--bits", std::to_string(bits), msb, "-"});
+        const RunResult b = run({kDec, "-q", "--raw", "--bits", std::to_string(bits), "-p", "lsb", lsb, "-"});
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_FALSE(a.out.empty());
+    }
+}
+
+TEST(Tools, StandardInputAndOutput) {
+    ScratchDir dir;
+    const std::string file_out = (dir / "a.g726").string();
+    ASSERT_EQ(run({kEnc, "-q", kVoice, file_out}).exit_code, 0);
+    const RunResult piped = run({kEnc, "-q", "-", "-"}, kVoice);
+    ASSERT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(piped.out, read_file(file_out));
+    // Raw input: the WAV's samples without the header.
+    const std::vector<uint8_t> wav = read_file(kVoice);
+    write_file(dir / "voice.raw", std::vector<uint8_t>(wav.begin() + 44, wav.end()));
+    const RunResult raw = run({kEnc, "-q", "--raw", (dir / "voice.raw").string(), "-"});
+    EXPECT_EQ(raw.out, read_file(file_out));
+    // A WAV file written to a pipe has the right sample count in its header.
+    const RunResult dec = run({kDec, "-q", "-", "-"}, file_out);
+    ASSERT_EQ(dec.exit_code, 0);
+    ASSERT_GT(dec.out.size(), 44u);
+    const uint32_t data_size = dec.out[40] | dec.out[41] << 8 | dec.out[42] << 16 | dec.out[43] << 24;
+    EXPECT_EQ(data_size, dec.out.size() - 44);
+}
+
+TEST(Tools, WavVariantsEncode) {
+    ScratchDir dir;
+    using tool_test::WavSpec;
+    struct Case {
+        const char *name;
+        WavSpec spec;
+    };
+    const Case cases[] = {
+        {"8-bit", {1, 1, 8000, 8}},        {"24-bit", {1, 1, 8000, 24}},
+        {"32-bit", {1, 1, 8000, 32}},      {"float", {3, 1, 8000, 32}},
+        {"double", {3, 1, 8000, 64}},      {"A-law", {6, 1, 8000, 8}},
+        {"mu-law", {7, 1, 8000, 8}},       {"stereo", {1, 2, 8000, 16}},
+        {"16 kHz", {1, 1, 16000, 16}},     {"44.1 kHz stereo 24-bit", {1, 2, 44100, 24}},
+        {"48 kHz extensible float", {3, 2, 48000, 32, true}}, {"odd chunk", {1, 1, 8000, 24, false, true}},
+    };
+    for (const Case &c : cases) {
+        // One second of a 440 Hz tone with a slow vibrato.
+        std::vector<double> samples;
+        for (uint32_t i = 0; i < c.spec.rate; ++i) {
+            const double t = static_cast<double>(i) / c.spec.rate;
+            const double v = 0.5 * std::sin(2 * M_PI * (440 * t + 3 * std::sin(2 * M_PI * 2 * t)));
+            for (int ch = 0; ch < c.spec.channels; ++ch) samples.push_back(v);
+        }
+        const std::string in = (dir / "in.wav").string(), out = (dir / "out.g726").string();
+        write_file(in, tool_test::build_wav(c.spec, samples));
+        const RunResult r = run({kEnc, "--report", in, out});
+        ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+        // 8000 samples at 4 bits, give or take the resampler's edges.
+        EXPECT_NEAR(static_cast<double>(read_file(out).size()), 4000, 4) << c.name;
+        const size_t at = r.err.find("SNR ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_GT(std::stod(r.err.substr(at + 4)), 20) << c.name << ": " << r.err;
+    }
+}
+
+TEST(Tools, BadInputsAndOptions) {
+    ScratchDir dir;
+    write_file(dir / "text.wav", {'h', 'e', 'l', 'l', 'o', '\n'});
+    std::vector<uint8_t> adpcm = tool_test::build_wav({}, std::vector<double>(100, 0.0));
+    adpcm[20] = 2;
+    write_file(dir / "adpcm.wav", adpcm);
+    std::filesystem::create_directory(dir / "folder");
+    const std::string out = (dir / "out").string(), missing = (dir / "missing.wav").string();
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{kEnc}, 2, "INPUT is required"},
+        {{kEnc, "--bits", "7", kVoice, out}, 2, "bits must be 2 to 5"},
+        {{kEnc, "--bits", "four", kVoice, out}, 2, "bits must be 2 to 5"},
+        {{kEnc, "--rate", "48", kVoice, out}, 2, "rate must be 16, 24, 32 or 40 kbit/s"},
+        {{kEnc, "--rate", "32", "--bits", "4", kVoice, out}, 2, "excludes"},
+        {{kEnc, "--packing", "big", kVoice, out}, 2, "packing must be msb, lsb, aal2 or rfc3551"},
+        {{kEnc, "--frobnicate", kVoice, out}, 2, "--frobnicate"},
+        {{kEnc, missing, out}, 1, "cannot open " + missing + ": No such file or directory"},
+        {{kEnc, (dir / "folder").string(), out}, 1, "Is a directory"},
+        {{kEnc, (dir / "text.wav").string(), out}, 1, "text.wav: not a WAV file"},
+        {{kEnc, (dir / "adpcm.wav").string(), out}, 1, "adpcm.wav: unsupported WAV encoding: format tag 0x0002"},
+        {{kEnc, kVoice, (dir / "no/such/dir/out").string()}, 1, "cannot write"},
+        {{kEnc, kVoice, (dir / "folder").string()}, 1, "Is a directory"},
+        {{kDec}, 2, "INPUT is required"},
+        {{kDec, "--bits", "1", kVoice, out}, 2, "bits must be 2 to 5"},
+        {{kDec, "--packing", "le", kVoice, out}, 2, "packing must be"},
+        {{kDec, missing, out}, 1, "cannot open " + missing},
+    };
+    for (const Case &c : cases) {
+        const RunResult r = run(c.args);
+        std::string line;
+        for (const std::string &a : c.args) line += a + " ";
+        EXPECT_EQ(r.exit_code, c.exit_code) << line << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << line << "\n" << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << line;
+    }
+    // Nothing but the files made above: no output, no temporary files.
+    std::vector<std::string> left = dir.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"adpcm.wav", "folder", "text.wav"}));
+}
+
+TEST(Tools, NeverWritesOverItsInput) {
+    ScratchDir dir;
+    const std::string copy = (dir / "voice.wav").string();
+    std::filesystem::copy_file(kVoice, copy);
+    const std::vector<uint8_t> before = read_file(copy);
+    const std::string via_dot = (dir.path() / "." / "voice.wav").string();
+    for (const auto &tool : {kEnc, kDec}) {
+        const RunResult r = run({tool, copy, via_dot});
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(read_file(copy), before);
+}
+
+TEST(Tools, FailedRunKeepsAnExistingOutput) {
+    ScratchDir dir;
+    write_file(dir / "text.wav", {'n', 'o', 'p', 'e'});
+    write_file(dir / "out.g726", {'o', 'l', 'd'});
+    const RunResult r = run({kEnc, (dir / "text.wav").string(), (dir / "out.g726").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(read_file(dir / "out.g726"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+// Interrupted half way, with the output file already being written: the
+// temporary file goes, nothing is left.
+TEST(Tools, InterruptedRunLeavesNoFile) {
+    ScratchDir dir;
+    const std::string fifo = (dir / "input").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = (dir / "out.g726").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(kEnc.c_str(), kEnc.c_str(), "-q", "--raw", fifo.c_str(), out.c_str(), nullptr);
+        _exit(127);
+    }
+    {
+        std::ofstream feed(fifo, std::ios::binary);
+        std::vector<char> chunk(80000, 0);
+        feed.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        feed.flush();
+        // Wait until the temporary file exists, then interrupt.
+        for (int i = 0; i < 500 && dir.entries().size() < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(dir.entries().size(), 2u);
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"input"});
+}
+
+TEST(Tools, RefusesToWriteToATerminal) {
+    for (const auto &tool : {kEnc, kDec}) {
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl(tool.c_str(), tool.c_str(), kVoice.c_str(), "-", nullptr);
+            _exit(127);
+        }
+        std::string seen;
+        char buffer[256];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(master);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << seen;
+        EXPECT_NE(seen.find("refusing to write binary output to a terminal"), std::string::npos) << seen;
+    }
+}
+
+TEST(Tools, HelpExplainsPackingAndPadding) {
+    const RunResult enc = run({kEnc, "--help"});
+    EXPECT_EQ(enc.exit_code, 0);
+    const std::string text(enc.out.begin(), enc.out.end());
+    for (const char *needle : {"RFC 3551", "I.366.2", "IP cameras", "at most seven", "--report"}) {
+        EXPECT_NE(text.find(needle), std::string::npos) << needle;
+    }
+    const RunResult dec = run({kDec, "--help"});
+    EXPECT_NE(std::string(dec.out.begin(), dec.out.end()).find("rfc3551"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// tool_test_support.h - helpers of the command-line tool tests: running the
+// programs, scratch directories, and WAV files built byte by byte (so that
+// the reader is checked against files it did not write itself).
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace tool_test {
+
+namespace fs = std::filesystem;
+
+inline std::vector<uint8_t> read_file(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const fs::path &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh directory, removed with everything in it at the end of the scope.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "g726-tool-test-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    fs::path operator/(const std::string &name) const { return path_ / name; }
+    const fs::path &path() const { return path_; }
+    // Files in the directory, hidden ones included.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+struct RunResult {
+    int exit_code = -1;
+    std::vector<uint8_t> out;
+    std::string err;
+};
+
+// Runs a program with the given arguments, standard input from a file (or
+// /dev/null), and captures its standard output and error.
+inline RunResult run(const std::vector<std::string> &args, const std::string &stdin_path = "/dev/null") {
+    ScratchDir dir;
+    const std::string out_path = (dir / "stdout").string(), err_path = (dir / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    RunResult result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = read_file(out_path);
+    const std::vector<uint8_t> err = read_file(err_path);
+    result.err.assign(err.begin(), err.end());
+    return result;
+}
+
+// WAV files of any supported layout, built from samples in -1 .. 1 per
+// channel (frames interleaved).
+struct WavSpec {
+    uint16_t tag = 1;  // 1 PCM, 3 float, 6 A-law, 7 mu-law
+    uint16_t channels = 1;
+    uint32_t rate = 8000;
+    uint16_t bits = 16;
+    bool extensible = false;
+    bool odd_chunk = false;  // an odd-sized unknown chunk before the data
+};
+
+inline void put_le(std::vector<uint8_t> &out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+inline void put_tag(std::vector<uint8_t> &out, const char *tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
+
+// G.711 compression of a 16-bit value, from the standard's segment tables.
+inline uint8_t linear_to_mulaw(int v) {
+    const int sign = v < 0 ? 0x80 : 0;
+    int m = std::min(std::abs(v), 32635) + 0x84;
+    int exponent = 7;
+    for (int mask = 0x4000; (m & mask) == 0 && exponent > 0; mask >>= 1) --exponent;
+    const int mantissa = (m >> (exponent + 3)) & 15;
+    return static_cast<uint8_t>(~(sign | exponent << 4 | mantissa));
+}
+
+inline uint8_t linear_to_alaw(int v) {
+    const int sign = v >= 0 ? 0x80 : 0;
+    int m = std::min(v >= 0 ? v : -v - 1, 32767) >> 3;  // 13-bit magnitude
+    int exponent = 0;
+    while (m >= 32 && exponent < 7) {
+        m >>= 1;
+        ++exponent;
+    }
+    const int mantissa = exponent == 0 ? (m >> 1) & 15 : m & 15;
+    return static_cast<uint8_t>((sign | exponent << 4 | mantissa) ^ 0x55);
+}
+
+inline std::vector<uint8_t> build_wav(const WavSpec &spec, const std::vector<double> &samples) {
+    std::vector<uint8_t> data;
+    for (double x : samples) {
+        switch (spec.tag) {
+            case 3:
+                if (spec.bits == 32) {
+                    const float f = static_cast<float>(x);
+                    uint32_t u;
+                    std::memcpy(&u, &f, 4);
+                    put_le(data, u, 4);
+                } else {
+                    uint64_t u;
+                    std::memcpy(&u, &x, 8);
+                    put_le(data, u, 8);
+                }
+                break;
+            case 6: data.push_back(linear_to_alaw(static_cast<int>(std::lround(x * 32767)))); break;
+            case 7: data.push_back(linear_to_mulaw(static_cast<int>(std::lround(x * 32767)))); break;
+            default:
+                // Full scale is 2^(bits - 1), as the reader divides; 8-bit is unsigned.
+                const double scale = std::ldexp(1.0, spec.bits - 1);
+                const long long v = std::clamp(std::llround(x * scale), static_cast<long long>(-scale),
+                                               static_cast<long long>(scale) - 1);
+                if (spec.bits == 8) {
+                    data.push_back(static_cast<uint8_t>(v + 128));
+                } else {
+                    put_le(data, static_cast<uint64_t>(v), spec.bits / 8);
+                }
+        }
+    }
+    const uint16_t align = static_cast<uint16_t>(spec.channels * spec.bits / 8);
+    std::vector<uint8_t> fmt;
+    put_le(fmt, spec.extensible ? 0xFFFE : spec.tag, 2);
+    put_le(fmt, spec.channels, 2);
+    put_le(fmt, spec.rate, 4);
+    put_le(fmt, uint64_t{spec.rate} * align, 4);
+    put_le(fmt, align, 2);
+    put_le(fmt, spec.bits, 2);
+    if (spec.extensible) {
+        put_le(fmt, 22, 2);
+        put_le(fmt, spec.bits, 2);
+        put_le(fmt, spec.channels == 2 ? 3 : 4, 4);
+        put_le(fmt, spec.tag, 2);
+        const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        fmt.insert(fmt.end(), tail, tail + 14);
+    }
+
+    std::vector<uint8_t> body;
+    put_tag(body, "WAVE");
+    put_tag(body, "fmt ");
+    put_le(body, fmt.size(), 4);
+    body.insert(body.end(), fmt.begin(), fmt.end());
+    if (spec.odd_chunk) {
+        put_tag(body, "LIST");
+        put_le(body, 3, 4);
+        body.insert(body.end(), {'a', 'b', 'c', 0});  // three bytes and the pad byte
+    }
+    put_tag(body, "data");
+    put_le(body, data.size(), 4);
+    body.insert(body.end(), data.begin(), data.end());
+    if (data.size() % 2) body.push_back(0);
+
+    std::vector<uint8_t> file;
+    put_tag(file, "RIFF");
+    put_le(file, body.size(), 4);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+}  // namespace tool_test

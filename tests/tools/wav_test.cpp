@@ -1,0 +1,223 @@
+// The tools' WAV reader and writer, G.711 expansion and the two packing orders.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "codeword_stream.h"
+#include "tool_test_support.h"
+#include "wav.h"
+
+namespace {
+
+using tool_test::build_wav;
+using tool_test::WavSpec;
+
+std::vector<double> read_all(const std::vector<uint8_t> &file, wav::Format *format = nullptr) {
+    std::istringstream in(std::string(file.begin(), file.end()));
+    wav::Reader reader(in);
+    if (format) *format = reader.format();
+    std::vector<double> out;
+    while (reader.read(out, 7) > 0) {
+    }
+    return out;
+}
+
+std::string read_error(const std::vector<uint8_t> &file) {
+    try {
+        read_all(file);
+    } catch (const wav::FormatError &e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::vector<double> ramp(size_t n) {
+    std::vector<double> s(n);
+    for (size_t i = 0; i < n; ++i) s[i] = std::sin(0.05 * static_cast<double>(i)) * 0.8;
+    return s;
+}
+
+TEST(WavReader, EveryEncodingAndLayout) {
+    struct Case {
+        const char *name;
+        WavSpec spec;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"pcm8", {1, 1, 8000, 8}, 0.5 / 128},
+        {"pcm16", {1, 1, 8000, 16}, 0.5 / 32768},
+        {"pcm24", {1, 1, 8000, 24}, 1e-6},
+        {"pcm32", {1, 1, 44100, 32}, 1e-9},
+        {"float32", {3, 1, 16000, 32}, 1e-7},
+        {"float64", {3, 1, 8000, 64}, 1e-12},
+        {"alaw", {6, 1, 8000, 8}, 0.02},
+        {"mulaw", {7, 1, 8000, 8}, 0.02},
+        {"pcm16 extensible", {1, 1, 8000, 16, true}, 0.5 / 32768},
+        {"float32 extensible", {3, 1, 8000, 32, true}, 1e-7},
+        {"pcm24 odd unknown chunk", {1, 1, 8000, 24, false, true}, 1e-6},
+    };
+    const std::vector<double> mono = ramp(301);
+    for (const Case &c : cases) {
+        wav::Format f;
+        const std::vector<double> got = read_all(build_wav(c.spec, mono), &f);
+        ASSERT_EQ(got.size(), mono.size()) << c.name;
+        EXPECT_EQ(f.sample_rate, c.spec.rate) << c.name;
+        for (size_t i = 0; i < mono.size(); ++i) {
+            ASSERT_NEAR(got[i], mono[i], c.tolerance) << c.name << " sample " << i;
+        }
+    }
+}
+
+TEST(WavReader, ChannelsAreAveraged) {
+    // Three channels: x, -x and 0.5 for every frame average to 0.5 / 3.
+    const std::vector<double> mono = ramp(50);
+    std::vector<double> interleaved;
+    for (double x : mono) interleaved.insert(interleaved.end(), {x, -x, 0.5});
+    for (bool extensible : {false, true}) {
+        const std::vector<double> got = read_all(build_wav({1, 3, 8000, 16, extensible}, interleaved));
+        ASSERT_EQ(got.size(), mono.size());
+        for (double v : got) EXPECT_NEAR(v, 0.5 / 3, 1e-4);
+    }
+}
+
+TEST(WavReader, SixteenBitMonoIsExact) {
+    const std::vector<double> mono = ramp(100);
+    const std::vector<double> got = read_all(build_wav({}, mono));
+    for (size_t i = 0; i < mono.size(); ++i) {
+        EXPECT_EQ(got[i] * 32768, static_cast<double>(std::lround(mono[i] * 32768)));
+    }
+}
+
+TEST(WavReader, Errors) {
+    const std::vector<uint8_t> good = build_wav({}, ramp(10));
+    auto patched = [&](size_t offset, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> f = good;
+        std::copy(bytes.begin(), bytes.end(), f.begin() + static_cast<long>(offset));
+        return f;
+    };
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> file;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"empty", {}, "not a WAV file"},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, "not a WAV file"},
+        {"AVI", patched(8, {'A', 'V', 'I', ' '}), "not a WAV file"},
+        {"RF64", patched(0, {'R', 'F', '6', '4'}), "unsupported WAV variant: RF64"},
+        {"ADPCM", patched(20, {2, 0}), "unsupported WAV encoding: format tag 0x0002 (Microsoft ADPCM)"},
+        {"12-bit float", patched(20, {3, 0}), "unsupported WAV encoding: 16-bit float"},
+        {"no channels", patched(22, {0, 0}), "bad fmt chunk: no channels"},
+        {"rate 0", patched(24, {0, 0, 0, 0}), "bad fmt chunk: sample rate 0"},
+        {"block align", patched(32, {3, 0}), "bad fmt chunk: block align 3"},
+        {"no fmt", patched(12, {'j', 'u', 'n', 'k'}), "data chunk before fmt chunk"},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 36), "no data chunk"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_NE(read_error(c.file).find(c.message), std::string::npos)
+            << c.name << ": got '" << read_error(c.file) << "'";
+    }
+}
+
+TEST(WavReader, CutOffDataIsReadAndFlagged) {
+    std::vector<uint8_t> file = build_wav({}, ramp(100));
+    file.resize(file.size() - 41);  // 20 frames and a half
+    std::istringstream in(std::string(file.begin(), file.end()));
+    wav::Reader reader(in);
+    std::vector<double> out;
+    while (reader.read(out, 64) > 0) {
+    }
+    EXPECT_EQ(out.size(), 79u);
+    EXPECT_TRUE(reader.truncated());
+}
+
+TEST(WavReader, StreamedFileOfUnknownSize) {
+    std::vector<uint8_t> file = build_wav({}, ramp(100));
+    for (size_t i : {4u, 40u}) file[i] = file[i + 1] = file[i + 2] = file[i + 3] = 0xFF;
+    std::istringstream in(std::string(file.begin(), file.end()));
+    wav::Reader reader(in);
+    std::vector<double> out;
+    while (reader.read(out, 64) > 0) {
+    }
+    EXPECT_EQ(out.size(), 100u);
+    EXPECT_FALSE(reader.truncated());
+}
+
+TEST(WavWriter, RoundTrip) {
+    std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
+    std::ostringstream out;
+    wav::write_pcm16(out, 8000, samples);
+    const std::string bytes = out.str();
+    ASSERT_EQ(bytes.size(), 44 + 2 * samples.size());
+    std::vector<uint8_t> file(bytes.begin(), bytes.end());
+    wav::Format f;
+    const std::vector<double> got = read_all(file, &f);
+    EXPECT_EQ(f.sample_rate, 8000u);
+    EXPECT_EQ(f.channels, 1);
+    ASSERT_EQ(got.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(std::lround(got[i] * 32768), samples[i]);
+}
+
+TEST(G711, ExpansionTable) {
+    // Zero, the smallest steps and full scale of both laws.
+    EXPECT_EQ(wav::mulaw_to_linear(0xFF), 0);
+    EXPECT_EQ(wav::mulaw_to_linear(0x7F), 0);
+    EXPECT_EQ(wav::mulaw_to_linear(0xFE), 8);
+    EXPECT_EQ(wav::mulaw_to_linear(0x80), 32124);
+    EXPECT_EQ(wav::mulaw_to_linear(0x00), -32124);
+    EXPECT_EQ(wav::alaw_to_linear(0xD5), 8);
+    EXPECT_EQ(wav::alaw_to_linear(0x55), -8);
+    EXPECT_EQ(wav::alaw_to_linear(0xAA), 32256);
+    EXPECT_EQ(wav::alaw_to_linear(0x2A), -32256);
+    // Both are odd-symmetric; the mu-law half rises steadily towards zero.
+    int previous_mu = -40000;
+    for (int k = 0; k < 128; ++k) {
+        const int mu = wav::mulaw_to_linear(static_cast<uint8_t>(k));  // the negative half
+        EXPECT_EQ(wav::mulaw_to_linear(static_cast<uint8_t>(k | 0x80)), -mu);
+        EXPECT_GT(mu, previous_mu);
+        previous_mu = mu;
+        const int a = wav::alaw_to_linear(static_cast<uint8_t>(k ^ 0x55));
+        EXPECT_EQ(wav::alaw_to_linear(static_cast<uint8_t>((k ^ 0x55) | 0x80)), -a);
+        EXPECT_LT(a, 0);
+    }
+}
+
+// Codewords written in either order read back unchanged, and land where
+// each order puts them.
+TEST(CodewordStream, BothOrders) {
+    for (int bits = 2; bits <= 5; ++bits) {
+        std::vector<uint8_t> codes;
+        for (int i = 0; i < 80; ++i) codes.push_back(static_cast<uint8_t>((i * 7 + i / 3) & ((1 << bits) - 1)));
+        for (Packing p : {Packing::msb, Packing::lsb}) {
+            CodewordWriter writer(bits, p);
+            std::vector<uint8_t> bytes, back;
+            for (uint8_t c : codes) writer.put(c, bytes);
+            EXPECT_EQ(writer.pending_bits(), 0);
+            CodewordReader reader(bits, p);
+            reader.feed(bytes.data(), 1, back);  // byte by byte, then the rest
+            reader.feed(bytes.data() + 1, bytes.size() - 1, back);
+            EXPECT_EQ(back, codes) << bits;
+        }
+    }
+    // Width 4, codewords 1, 2: msb 0x12, lsb 0x21. Width 2, codewords 0..3:
+    // msb 00 01 10 11 = 0x1B, lsb 11 10 01 00 = 0xE4.
+    auto pack = [](int bits, Packing p, std::vector<uint8_t> codes) {
+        CodewordWriter w(bits, p);
+        std::vector<uint8_t> out;
+        for (uint8_t c : codes) w.put(c, out);
+        return out;
+    };
+    EXPECT_EQ(pack(4, Packing::msb, {1, 2}), std::vector<uint8_t>{0x12});
+    EXPECT_EQ(pack(4, Packing::lsb, {1, 2}), std::vector<uint8_t>{0x21});
+    EXPECT_EQ(pack(2, Packing::msb, {0, 1, 2, 3}), std::vector<uint8_t>{0x1B});
+    EXPECT_EQ(pack(2, Packing::lsb, {0, 1, 2, 3}), std::vector<uint8_t>{0xE4});
+    // Width 3, c0..c7 = 1..7, 0. lsb: c0 in bits 0-2, c1 in 3-5, c2 low two
+    // bits in 6-7 and its high bit in bit 0 of the next byte, and so on.
+    EXPECT_EQ(pack(3, Packing::lsb, {1, 2, 3, 4, 5, 6, 7, 0}),
+              (std::vector<uint8_t>{0xD1, 0x58, 0x1F}));
+    EXPECT_EQ(parse_packing("aal2"), Packing::msb);
+    EXPECT_EQ(parse_packing("rfc3551"), Packing::lsb);
+    EXPECT_FALSE(parse_packing("big"));
+}
+
+}  // namespace
