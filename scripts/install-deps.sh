@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config binutils
-  libgtest-dev libcli11-dev libsoxr-dev
+  libgtest-dev libbenchmark-dev libcli11-dev libsoxr-dev valgrind
 )
 
 missing=()

@@ -1,0 +1,257 @@
+// g726_bench - encoder throughput: every encoder loop at every width on
+// speech and on full-band noise, in 20 ms blocks and in single samples, on
+// one and on several threads, against the plain reference model measured in
+// the same process; and the per-sample quantizer and adaptation step.
+//
+// After the runs a summary table gives samples per second, the speed-up
+// over the reference model and the number of 8 kHz channels one core
+// encodes in real time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/g726_enc_state.h"
+#include "codec/g726_adapt.h"
+#include "codec/g726_paths.h"
+#include "codec/g726_quantizer.h"
+#include "g726_enc.h"
+#include "reference_model.h"
+#include "wav.h"
+
+namespace {
+
+constexpr size_t kSeconds = 10;
+constexpr size_t kSamples = 8000 * kSeconds;
+
+// The bundled speech sample, repeated to ten seconds.
+const std::vector<int16_t> &speech() {
+    static const std::vector<int16_t> samples = [] {
+        std::ifstream in(G726_EXAMPLE_WAV, std::ios::binary);
+        wav::Reader reader(in);
+        std::vector<double> frames;
+        while (reader.read(frames, 4096) > 0) {
+        }
+        std::vector<int16_t> s;
+        while (s.size() < kSamples) {
+            for (double v : frames) s.push_back(static_cast<int16_t>(std::clamp(std::lround(v * 32768), -32768L, 32767L)));
+        }
+        s.resize(kSamples);
+        return s;
+    }();
+    return samples;
+}
+
+const std::vector<int16_t> &noise() {
+    static const std::vector<int16_t> samples = [] {
+        std::vector<int16_t> s(kSamples);
+        uint32_t x = 12345;
+        for (auto &v : s) {
+            x = x * 1664525u + 1013904223u;
+            v = static_cast<int16_t>(x >> 16);
+        }
+        return s;
+    }();
+    return samples;
+}
+
+const std::vector<int16_t> &signal(int index) {
+    return index == 0 ? speech() : noise();
+}
+
+// A library handle forced onto one encoder loop.
+void *make_handle(int bits, int path) {
+    void *handle = nullptr;
+    g726_enc_init(&handle);
+    g726_enc_setFormat(handle, &bits);
+    const int16_t none = 0;
+    unsigned char unused;
+    int count;
+    const g726_enc_input in{&none, 0, 1};  // runs the reset, encodes nothing
+    g726_enc(handle, &in, &unused, &count);
+    static_cast<g726_enc_state *>(handle)->path = path;
+    return handle;
+}
+
+// Path 0 is the reference model.
+void BM_Encode(benchmark::State &state, int bits, int sig, size_t block, int path) {
+    const std::vector<int16_t> &s = signal(sig);
+    if (path != 0 && !g726_path_available(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    std::vector<unsigned char> out(G726_ENC_OUTPUT_BOUND(block, bits) + 1);
+    for (auto _ : state) {
+        if (path == 0) {
+            g726_reference::Encoder ref(bits);
+            for (size_t k = 0; k + block <= s.size(); k += block) {
+                benchmark::DoNotOptimize(ref.encode(s.data() + k, block));
+            }
+        } else {
+            void *handle = make_handle(bits, path);
+            for (size_t k = 0; k + block <= s.size(); k += block) {
+                const g726_enc_input in{s.data() + k, 0, static_cast<int32_t>(2 * block)};
+                int count;
+                g726_enc(handle, &in, out.data(), &count);
+                benchmark::DoNotOptimize(out.data());
+            }
+            g726_enc_deInit(&handle);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+}
+
+const char *const kPathNames[] = {"reference", "scalar", "avx2"};
+
+void register_encode() {
+    for (int bits = 2; bits <= 5; ++bits) {
+        for (int sig : {0, 1}) {
+            for (int path = 0; path < G726_PATH_COUNT; ++path) {
+                for (int block : {160, 1}) {
+                    if (path == 0 && block == 1) continue;  // the model has no block structure
+                    const std::string name = std::string("encode/") + kPathNames[path] + "/" +
+                                             (sig == 0 ? "speech" : "noise") + "/bits:" +
+                                             std::to_string(bits) + "/block:" + std::to_string(block);
+                    benchmark::RegisterBenchmark(name.c_str(), BM_Encode, bits, sig,
+                                                 static_cast<size_t>(block), path)
+                        ->Unit(benchmark::kMillisecond);
+                }
+            }
+        }
+    }
+}
+
+// One handle per thread on the best path: the aggregate rate should grow
+// with the number of threads up to the number of cores.
+void BM_EncodeThreads(benchmark::State &state) {
+    const std::vector<int16_t> &s = speech();
+    std::vector<unsigned char> out(G726_ENC_OUTPUT_BOUND(160, 4));
+    for (auto _ : state) {
+        void *handle = make_handle(4, g726_best_path());
+        for (size_t k = 0; k + 160 <= s.size(); k += 160) {
+            const g726_enc_input in{s.data() + k, 0, 320};
+            int count;
+            g726_enc(handle, &in, out.data(), &count);
+            benchmark::DoNotOptimize(out.data());
+        }
+        g726_enc_deInit(&handle);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+}
+
+void register_threads() {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    auto *b = benchmark::RegisterBenchmark("threads/speech/bits:4/block:160", BM_EncodeThreads);
+    for (int t : {1, 2, 4}) {
+        if (t < cores) b->Threads(t);
+    }
+    b->Threads(cores)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// The per-sample building blocks on the state record, as the decoder uses them.
+void BM_Quantize(benchmark::State &state) {
+    g726_enc_state st{};
+    st.codeBits = static_cast<int>(state.range(0));
+    g726_enc_reset(&st);
+    const std::vector<int16_t> &s = noise();
+    size_t k = 0;
+    for (auto _ : state) {
+        st.y = 544 + (s[k] & 4095);
+        benchmark::DoNotOptimize(g726_enc_quantize(&st, s[k] >> 2));
+        k = (k + 1) % s.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Adapt(benchmark::State &state) {
+    g726_enc_state st{};
+    st.codeBits = static_cast<int>(state.range(0));
+    g726_enc_reset(&st);
+    const std::vector<int16_t> &s = speech();
+    const uint32_t mask = (1u << st.codeBits) - 1;
+    size_t k = 0;
+    for (auto _ : state) {
+        const uint32_t code = g726_enc_quantize(&st, s[k] / 4 - st.se) & mask;
+        g726_enc_adapt(&st, code);
+        benchmark::DoNotOptimize(st.se);
+        k = (k + 1) % s.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_Quantize)->Name("step/quantize")->DenseRange(2, 5);
+BENCHMARK(BM_Adapt)->Name("step/quantize+adapt")->DenseRange(2, 5);
+
+// Collects the rates for the summary while printing as usual.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.error_occurred) continue;
+            const auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_summary() const {
+        std::printf("\nsamples per second (millions), speed-up over the reference model, "
+                    "channels in real time per core\n");
+        std::printf("%-7s %-5s %10s %18s %18s %16s %16s\n", "signal", "bits", "reference", "scalar",
+                    "avx2", "scalar 1-sample", "avx2 1-sample");
+        for (const char *sig : {"speech", "noise"}) {
+            for (int bits = 2; bits <= 5; ++bits) {
+                const std::string tail = std::string("/") + sig + "/bits:" + std::to_string(bits);
+                const double ref = rate("encode/reference" + tail + "/block:160");
+                std::printf("%-7s %-5d %10.2f", sig, bits, ref / 1e6);
+                for (const char *path : {"scalar", "avx2"}) {
+                    const double r = rate(std::string("encode/") + path + tail + "/block:160");
+                    if (r > 0 && ref > 0) {
+                        std::printf(" %5.2f x%4.1f %6.0fch", r / 1e6, r / ref, r / 8000);
+                    } else {
+                        std::printf(" %18s", "-");
+                    }
+                }
+                for (const char *path : {"scalar", "avx2"}) {
+                    const double block = rate(std::string("encode/") + path + tail + "/block:160");
+                    const double single = rate(std::string("encode/") + path + tail + "/block:1");
+                    if (single > 0) {
+                        std::printf(" %6.2f (%.2fx)", single / 1e6, block / single);
+                    } else {
+                        std::printf(" %16s", "-");
+                    }
+                }
+                std::printf("\n");
+            }
+        }
+        std::printf("(1-sample: rate in single-sample calls, and the cost per sample relative to "
+                    "160-sample blocks)\n");
+    }
+
+private:
+    double rate(const std::string &name) const {
+        const auto it = rates_.find(name);
+        return it == rates_.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    register_encode();
+    register_threads();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_summary();
+    benchmark::Shutdown();
+    return 0;
+}
