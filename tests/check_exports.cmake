@@ -1,5 +1,5 @@
 # Fails unless the shared library's dynamic symbol table defines exactly the
-# four entry points.
+# four entry points, and its SONAME carries the major version of the header.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -17,3 +17,10 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exported symbols: ${found}\nexpected exactly: ${expected}")
 endif()
 message(STATUS "exports exactly: ${found}")
+
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+string(REGEX MATCH "SONAME +([^\n]+)" _ "${headers}")
+if(NOT result EQUAL 0 OR NOT CMAKE_MATCH_1 STREQUAL SONAME)
+  message(FATAL_ERROR "SONAME is '${CMAKE_MATCH_1}', expected '${SONAME}'")
+endif()
+message(STATUS "SONAME: ${CMAKE_MATCH_1}")

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds and runs a consumer of the installed library.
+#   consumer_test.sh find_package|pkg-config|dlopen PREFIX WORKDIR CC
+#   consumer_test.sh static SOURCE_DIR WORKDIR CC   (builds and installs a
+#                                                    static library first)
+set -euo pipefail
+mode=$1 where=$2 work=$3 cc=$4
+here=$(cd "$(dirname "$0")" && pwd)
+cflags=(-std=c99 -Wall -Wextra -Wpedantic -Werror)
+rm -rf "$work"
+mkdir -p "$work"
+
+find_package_consumer() {
+  cmake -S "$here/find_package" -B "$work/build" -DCMAKE_PREFIX_PATH="$1" -DCMAKE_C_COMPILER="$cc" >/dev/null
+  cmake --build "$work/build" >/dev/null
+  "$work/build/consumer"
+}
+
+case $mode in
+  find_package)
+    find_package_consumer "$where"
+    ;;
+  pkg-config)
+    # shellcheck disable=SC2046
+    "$cc" "${cflags[@]}" "$here/consumer.c" -o "$work/consumer" \
+      $(PKG_CONFIG_PATH="$where/lib/pkgconfig" pkg-config --cflags --libs g726enc) -Wl,-rpath,"$where/lib"
+    "$work/consumer"
+    ;;
+  dlopen)
+    "$cc" "${cflags[@]}" -I"$where/include" "$here/consumer_dlopen.c" -o "$work/consumer" -ldl
+    lib=$(ls "$where"/lib/libg726enc.so.[0-9]*)
+    lib=$(printf '%s\n' $lib | grep -E '\.so\.[0-9]+$')
+    "$work/consumer" "$lib"
+    ;;
+  static)
+    cmake -S "$where" -B "$work/lib-build" -G Ninja -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release \
+      -DG726ENC_BUILD_TESTS=OFF -DG726ENC_BUILD_TOOLS=OFF -DG726ENC_BUILD_BENCHMARKS=OFF \
+      -DCMAKE_C_COMPILER="$cc" >/dev/null
+    cmake --build "$work/lib-build" >/dev/null
+    cmake --install "$work/lib-build" --prefix "$work/prefix" >/dev/null
+    test -f "$work/prefix/lib/libg726enc.a"
+    ! ls "$work"/prefix/lib/libg726enc.so* 2>/dev/null
+    find_package_consumer "$work/prefix"
+    ;;
+  *)
+    echo "unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
