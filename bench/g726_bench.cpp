@@ -40,7 +40,9 @@ const std::vector<int16_t> &speech() {
         }
         std::vector<int16_t> s;
         while (s.size() < kSamples) {
-            for (double v : frames) s.push_back(static_cast<int16_t>(std::clamp(std::lround(v * 32768), -32768L, 32767L)));
+            for (double v : frames)
+                s.push_back(
+                    static_cast<int16_t>(std::clamp(std::lround(v * 32768), -32768L, 32767L)));
         }
         s.resize(kSamples);
         return s;
@@ -104,7 +106,8 @@ void BM_Encode(benchmark::State &state, int bits, int sig, size_t block, int pat
             g726_enc_deInit(&handle);
         }
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(s.size()));
 }
 
 const char *const kPathNames[] = {"reference", "scalar", "avx2"};
@@ -116,8 +119,9 @@ void register_encode() {
                 for (int block : {160, 1}) {
                     if (path == 0 && block == 1) continue;  // the model has no block structure
                     const std::string name = std::string("encode/") + kPathNames[path] + "/" +
-                                             (sig == 0 ? "speech" : "noise") + "/bits:" +
-                                             std::to_string(bits) + "/block:" + std::to_string(block);
+                                             (sig == 0 ? "speech" : "noise") +
+                                             "/bits:" + std::to_string(bits) +
+                                             "/block:" + std::to_string(block);
                     benchmark::RegisterBenchmark(name.c_str(), BM_Encode, bits, sig,
                                                  static_cast<size_t>(block), path)
                         ->Unit(benchmark::kMillisecond);
@@ -142,7 +146,8 @@ void BM_EncodeThreads(benchmark::State &state) {
         }
         g726_enc_deInit(&handle);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(s.size()));
 }
 
 void register_threads() {
@@ -190,7 +195,7 @@ BENCHMARK(BM_Adapt)->Name("step/quantize+adapt")->DenseRange(2, 5);
 
 // Collects the rates for the summary while printing as usual.
 class SummaryReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (run.error_occurred) continue;
@@ -201,8 +206,9 @@ public:
     }
 
     void print_summary() const {
-        std::printf("\nsamples per second (millions), speed-up over the reference model, "
-                    "channels in real time per core\n");
+        std::printf(
+            "\nsamples per second (millions), speed-up over the reference model, "
+            "channels in real time per core\n");
         std::printf("%-7s %-5s %10s %18s %18s %16s %16s\n", "signal", "bits", "reference", "scalar",
                     "avx2", "scalar 1-sample", "avx2 1-sample");
         for (const char *sig : {"speech", "noise"}) {
@@ -230,11 +236,12 @@ public:
                 std::printf("\n");
             }
         }
-        std::printf("(1-sample: rate in single-sample calls, and the cost per sample relative to "
-                    "160-sample blocks)\n");
+        std::printf(
+            "(1-sample: rate in single-sample calls, and the cost per sample relative to "
+            "160-sample blocks)\n");
     }
 
-private:
+  private:
     double rate(const std::string &name) const {
         const auto it = rates_.find(name);
         return it == rates_.end() ? 0 : it->second;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make pkg-config binutils
+  cmake ninja-build g++ make pkg-config binutils clang libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libcli11-dev libsoxr-dev valgrind
 )
 

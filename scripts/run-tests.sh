@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: installs what is missing, then
-# configures, builds and tests the release and the sanitizer builds.
+# builds and tests the release build, the AddressSanitizer and Undefined-
+# BehaviorSanitizer build, the thread test under ThreadSanitizer, every test
+# program under valgrind memcheck, and runs the fuzzers (60 s each; set
+# FUZZ_SECONDS to change it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-for preset in release sanitize; do
+passed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+step() {
+  local preset=$1
+  shift
   echo "== $preset"
-  cmake --preset "$preset"
+  cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --parallel "$jobs"
-  ctest --preset "$preset" --parallel "$jobs"
-done
+  ctest --preset "$preset" --parallel "$jobs" "$@" | tee "$log"
+  passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")))
+}
+
+step release
+step sanitize
+step tsan -R '^Threads\.'
+step memcheck
+bash scripts/run-fuzzers.sh
+passed=$((passed + 2))
+echo "all builds: $passed passed, 0 failed"

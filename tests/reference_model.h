@@ -11,7 +11,7 @@
 namespace g726_reference {
 
 class Encoder {
-public:
+  public:
     explicit Encoder(int bits);
 
     // Encodes the samples and returns the bytes they complete; pending bits
@@ -29,7 +29,7 @@ public:
     int32_t se() const { return se_; }
     int32_t y() const { return y_; }
 
-private:
+  private:
     struct Float {
         int sign, exp, mant;
     };

@@ -74,7 +74,8 @@ Output::Output(const std::string &path, const std::string &input_path)
     : path_(path), name_(path == "-" ? "(stdout)" : path) {
     if (path == "-") {
         if (isatty(STDOUT_FILENO)) {
-            throw Error("refusing to write binary output to a terminal; redirect it or name a file");
+            throw Error(
+                "refusing to write binary output to a terminal; redirect it or name a file");
         }
         fd_ = STDOUT_FILENO;
         // Appending output cannot be patched: writes ignore the offset.

@@ -17,24 +17,24 @@ inline constexpr int kExitUsage = 2;    // bad options or arguments
 
 // A failure to report as one line on standard error, with its exit code.
 class Error : public std::runtime_error {
-public:
+  public:
     Error(const std::string &message, int exit_code = kExitIoError)
         : std::runtime_error(message), exit_code_(exit_code) {}
     int exit_code() const { return exit_code_; }
 
-private:
+  private:
     int exit_code_;
 };
 
 // "-" is standard input; anything else a file, opened in binary mode.
 class Input {
-public:
+  public:
     explicit Input(const std::string &path);
     std::istream &stream() { return *stream_; }
     const std::string &name() const { return name_; }  // for messages
     bool is_stdin() const { return path_ == "-"; }
 
-private:
+  private:
     std::string path_, name_;
     std::unique_ptr<std::ifstream> file_;
     std::istream *stream_;
@@ -46,7 +46,7 @@ private:
 // partial file behind and an existing file untouched until the end. An
 // output that is the same file as the input is refused.
 class Output {
-public:
+  public:
     Output(const std::string &path, const std::string &input_path);
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
@@ -61,7 +61,7 @@ public:
     void commit();
     const std::string &name() const { return name_; }
 
-private:
+  private:
     std::string path_, name_, temp_path_;
     int fd_ = -1;
     uint64_t start_offset_ = 0;

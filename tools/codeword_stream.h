@@ -23,13 +23,13 @@ const char *packing_name(Packing p);
 
 // Splits bytes into codewords of `bits` bits.
 class CodewordReader {
-public:
+  public:
     CodewordReader(int bits, Packing packing) : bits_(bits), packing_(packing) {}
 
     // Appends the codewords that the bytes complete to codes.
     void feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &codes);
 
-private:
+  private:
     int bits_;
     Packing packing_;
     uint32_t acc_ = 0;
@@ -38,7 +38,7 @@ private:
 
 // Joins codewords of `bits` bits into bytes.
 class CodewordWriter {
-public:
+  public:
     CodewordWriter(int bits, Packing packing) : bits_(bits), packing_(packing) {}
 
     // Appends the bytes that the codeword completes to out.
@@ -46,7 +46,7 @@ public:
     // Bits waiting for the rest of their byte.
     int pending_bits() const { return held_; }
 
-private:
+  private:
     int bits_;
     Packing packing_;
     uint32_t acc_ = 0;

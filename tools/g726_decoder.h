@@ -10,7 +10,7 @@
 #include "api/g726_enc_state.h"
 
 class G726Decoder {
-public:
+  public:
     explicit G726Decoder(int bits);
 
     // The 16-bit sample of one codeword (its low `bits` bits).
@@ -18,6 +18,6 @@ public:
 
     const g726_enc_state &state() const { return state_; }
 
-private:
+  private:
     g726_enc_state state_{};
 };

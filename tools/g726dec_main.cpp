@@ -1,6 +1,5 @@
 // g726dec - decode a raw G.726 stream to a WAV (or raw 16-bit) file
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <iostream>
 
@@ -41,7 +40,8 @@ int run(const Options &o) {
         input.stream().read(reinterpret_cast<char *>(in_bytes.data()),
                             static_cast<std::streamsize>(in_bytes.size()));
         const auto got = static_cast<size_t>(input.stream().gcount());
-        if (input.stream().bad()) throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+        if (input.stream().bad())
+            throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
         total_bytes += got;
         codes.clear();
         reader.feed(in_bytes.data(), got, codes);
@@ -57,7 +57,8 @@ int run(const Options &o) {
         }
     }
     if (!o.raw) {
-        if (total_samples > 0x7FFFFFF0u) throw cli::Error(input.name() + ": too long for a WAV file");
+        if (total_samples > 0x7FFFFFF0u)
+            throw cli::Error(input.name() + ": too long for a WAV file");
         const std::vector<uint8_t> header =
             wav::pcm16_header(kRate, 1, static_cast<uint32_t>(total_samples));
         if (hold) {
@@ -88,7 +89,8 @@ int main(int argc, char **argv) {
     Options o;
     CLI::App app{"Decodes a raw ITU-T G.726 ADPCM stream to 16-bit PCM.", "g726dec"};
     app.add_option("INPUT", o.input, "raw G.726 stream; - for standard input")->required();
-    app.add_option("OUTPUT", o.output, "16-bit mono 8000 Hz WAV file; - for standard output")->required();
+    app.add_option("OUTPUT", o.output, "16-bit mono 8000 Hz WAV file; - for standard output")
+        ->required();
     auto *rate = app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s (default 32)");
     app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample")->excludes(rate);
     app.add_option("-p,--packing", o.packing, "msb (aal2) or lsb (rfc3551); default msb");

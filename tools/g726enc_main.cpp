@@ -1,6 +1,5 @@
 // g726enc - encode a WAV (or raw 16-bit) file to a raw G.726 stream
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -32,7 +31,7 @@ struct Options {
 // 16-bit samples at 8 kHz from a WAV file (mixed down, resampled) or from
 // raw little-endian 16-bit mono.
 class SampleSource {
-public:
+  public:
     SampleSource(std::istream &in, bool raw) : in_(in) {
         if (raw) return;
         wav_.emplace(in);
@@ -76,9 +75,11 @@ public:
     bool truncated() const { return wav_ && wav_->truncated(); }
     bool odd_byte() const { return odd_byte_; }
 
-private:
+  private:
     static void append(const std::vector<double> &in, std::vector<int16_t> &out) {
-        for (double v : in) out.push_back(static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L)));
+        for (double v : in)
+            out.push_back(
+                static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L)));
     }
 
     bool read_raw(std::vector<int16_t> &out) {
@@ -115,10 +116,14 @@ private:
 // The library's encoder, with the repacking and the optional quality check
 // on the stream it produces.
 class Encoder {
-public:
+  public:
     Encoder(int bits, Packing packing, bool measure)
-        : bits_(bits), packing_(packing), measure_(measure), split_(bits, Packing::msb),
-          repack_(bits, packing), decoder_(bits) {
+        : bits_(bits),
+          packing_(packing),
+          measure_(measure),
+          split_(bits, Packing::msb),
+          repack_(bits, packing),
+          decoder_(bits) {
         if (g726_enc_init(&handle_) != G726_ENC_OK) throw cli::Error("out of memory");
         g726_enc_setFormat(handle_, &bits_);
     }
@@ -139,7 +144,8 @@ public:
         }
         lib_out_.resize(static_cast<size_t>(count));
         total_samples_ += samples.size();
-        if (measure_ && original) reference_.insert(reference_.end(), samples.begin(), samples.end());
+        if (measure_ && original)
+            reference_.insert(reference_.end(), samples.begin(), samples.end());
         if (packing_ == Packing::msb && !measure_) return lib_out_;
 
         codes_.clear();
@@ -167,7 +173,7 @@ public:
 
     const QualityMeter &quality() const { return quality_; }
 
-private:
+  private:
     int bits_;
     Packing packing_;
     bool measure_;
@@ -205,7 +211,8 @@ int run(const Options &o) {
         } catch (const std::runtime_error &e) {
             throw cli::Error(input.name() + ": " + e.what());
         }
-        if (input.stream().bad()) throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+        if (input.stream().bad())
+            throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
         total += samples.size();
         const std::vector<uint8_t> &out = encoder.encode(samples);
         output.write(out);
@@ -216,19 +223,26 @@ int run(const Options &o) {
     output.write(tail);
     bytes += tail.size();
     output.commit();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (o.quiet) return 0;
-    if (source->truncated()) std::fprintf(stderr, "g726enc: warning: %s: data chunk ends early\n", input.name().c_str());
-    if (source->odd_byte()) std::fprintf(stderr, "g726enc: warning: %s: odd last byte ignored\n", input.name().c_str());
+    if (source->truncated())
+        std::fprintf(stderr, "g726enc: warning: %s: data chunk ends early\n", input.name().c_str());
+    if (source->odd_byte())
+        std::fprintf(stderr, "g726enc: warning: %s: odd last byte ignored\n", input.name().c_str());
     const double seconds = static_cast<double>(total) / kRate;
-    std::fprintf(stderr, "%s: %.2f s (%zu samples, %s) -> %s: %zu bytes, %d kbit/s, %s packing, %.0fx real time\n",
-                 input.name().c_str(), seconds, total, source->describe().c_str(), output.name().c_str(),
-                 bytes, bits * 8, packing_name(packing), elapsed > 0 ? seconds / elapsed : 0.0);
+    std::fprintf(
+        stderr,
+        "%s: %.2f s (%zu samples, %s) -> %s: %zu bytes, %d kbit/s, %s packing, %.0fx real time\n",
+        input.name().c_str(), seconds, total, source->describe().c_str(), output.name().c_str(),
+        bytes, bits * 8, packing_name(packing), elapsed > 0 ? seconds / elapsed : 0.0);
     if (o.report) {
         const QualityMeter &q = encoder.quality();
-        std::fprintf(stderr, "%s: SNR %.1f dB, segmental SNR %.1f dB (decoded stream against the 8 kHz input)\n",
-                     input.name().c_str(), q.snr_db(), q.segmental_snr_db());
+        std::fprintf(
+            stderr,
+            "%s: SNR %.1f dB, segmental SNR %.1f dB (decoded stream against the 8 kHz input)\n",
+            input.name().c_str(), q.snr_db(), q.segmental_snr_db());
     }
     return 0;
 }
@@ -241,22 +255,25 @@ int main(int argc, char **argv) {
 
     Options o;
     CLI::App app{"Encodes 16-bit PCM to a raw ITU-T G.726 ADPCM stream.", "g726enc"};
-    app.add_option("INPUT", o.input, "WAV file, or raw 16-bit with --raw; - for standard input")->required();
+    app.add_option("INPUT", o.input, "WAV file, or raw 16-bit with --raw; - for standard input")
+        ->required();
     app.add_option("OUTPUT", o.output, "raw G.726 stream; - for standard output")->required();
     auto *rate = app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s (default 32)");
     app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample")->excludes(rate);
     app.add_option("-p,--packing", o.packing, "msb (aal2) or lsb (rfc3551); default msb");
     app.add_flag("--raw", o.raw, "input is raw signed 16-bit little-endian mono at 8000 Hz");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
-    app.add_flag("--report", o.report, "also decode the stream and print its SNR and segmental SNR");
+    app.add_flag("--report", o.report,
+                 "also decode the stream and print its SNR and segmental SNR");
     app.set_version_flag("--version", G726_ENC_VERSION_STRING);
-    app.footer(std::string(
-                   "Input: WAV with 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or mu-law\n"
-                   "samples (WAVE_FORMAT_EXTENSIBLE too), any number of channels (mixed down to mono)\n"
-                   "and any sample rate (resampled to 8000 Hz with libsoxr at high quality).\n"
-                   "The stream has no header. At the end of the input the last byte is completed\n"
-                   "with silent samples (at most seven), so that every input sample is in it.\n\n") +
-               cli::kPackingHelp);
+    app.footer(
+        std::string(
+            "Input: WAV with 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or mu-law\n"
+            "samples (WAVE_FORMAT_EXTENSIBLE too), any number of channels (mixed down to mono)\n"
+            "and any sample rate (resampled to 8000 Hz with libsoxr at high quality).\n"
+            "The stream has no header. At the end of the input the last byte is completed\n"
+            "with silent samples (at most seven), so that every input sample is in it.\n\n") +
+        cli::kPackingHelp);
 
     try {
         app.parse(argc, argv);

@@ -9,13 +9,13 @@
 // -10..35 dB, leaving out segments quieter than -60 dBFS, which would only
 // measure the noise floor.
 class QualityMeter {
-public:
+  public:
     void add(int16_t reference, int16_t decoded);
     double snr_db() const;
     double segmental_snr_db() const;
     size_t samples() const { return samples_; }
 
-private:
+  private:
     void close_segment();
 
     double signal_ = 0, noise_ = 0;

@@ -9,7 +9,7 @@ struct soxr;
 // A streaming resampler at libsoxr's high quality (20-bit precision, linear
 // phase). Input may arrive in blocks of any size; flush() returns the tail.
 class Resampler {
-public:
+  public:
     Resampler(double input_rate, double output_rate);
     Resampler(const Resampler &) = delete;
     Resampler &operator=(const Resampler &) = delete;
@@ -20,7 +20,7 @@ public:
     // Ends the input and appends the rest of the output.
     void flush(std::vector<double> &out);
 
-private:
+  private:
     void run(const double *in, size_t count, std::vector<double> &out);
 
     soxr *handle_ = nullptr;

@@ -20,8 +20,8 @@ constexpr uint32_t kUnknownSize = 0xFFFFFFFF;  // written by streaming producers
 
 // The fixed tail of WAVE_FORMAT_EXTENSIBLE sub-format GUIDs
 // (xxxxxxxx-0000-0010-8000-00AA00389B71); the first two bytes are the tag.
-constexpr std::array<unsigned char, 14> kSubformatTail = {
-    0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::array<unsigned char, 14> kSubformatTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 uint16_t le16(const unsigned char *p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -54,15 +54,23 @@ std::string hex4(uint16_t v) {
 
 std::string format_name(uint16_t tag) {
     switch (tag) {
-        case 0x0002: return " (Microsoft ADPCM)";
-        case 0x0011: return " (IMA ADPCM)";
-        case 0x0031: return " (GSM 6.10)";
+        case 0x0002:
+            return " (Microsoft ADPCM)";
+        case 0x0011:
+            return " (IMA ADPCM)";
+        case 0x0031:
+            return " (GSM 6.10)";
         case 0x0040:
-        case 0x0064: return " (G.721/G.726 ADPCM)";
-        case 0x0045: return " (G.726 ADPCM)";
-        case 0x0050: return " (MPEG)";
-        case 0x0055: return " (MPEG layer 3)";
-        default: return "";
+        case 0x0064:
+            return " (G.721/G.726 ADPCM)";
+        case 0x0045:
+            return " (G.726 ADPCM)";
+        case 0x0050:
+            return " (MPEG)";
+        case 0x0055:
+            return " (MPEG layer 3)";
+        default:
+            return "";
     }
 }
 
@@ -94,7 +102,8 @@ Format parse_fmt(const unsigned char *p, uint32_t size) {
     if (tag == kFormatExtensible) {
         if (size < 40) throw FormatError("bad fmt chunk: extensible format without sub-format");
         if (!std::equal(kSubformatTail.begin(), kSubformatTail.end(), p + 26)) {
-            throw FormatError("unsupported WAV encoding: extensible sub-format is not a WAVE format tag");
+            throw FormatError(
+                "unsupported WAV encoding: extensible sub-format is not a WAVE format tag");
         }
         tag = le16(p + 24);
     }
@@ -126,7 +135,8 @@ Format parse_fmt(const unsigned char *p, uint32_t size) {
             }
             break;
         default:
-            throw FormatError("unsupported WAV encoding: format tag " + hex4(tag) + format_name(tag));
+            throw FormatError("unsupported WAV encoding: format tag " + hex4(tag) +
+                              format_name(tag));
     }
     f.bits_per_sample = static_cast<uint16_t>(bytes * 8);
     if (f.block_align != f.channels * bytes) {
@@ -141,13 +151,16 @@ double sample_value(const Format &f, const unsigned char *p) {
     switch (f.encoding) {
         case Encoding::pcm_int:
             switch (f.bits_per_sample) {
-                case 8: return (p[0] - 128) / 128.0;  // 8-bit PCM is unsigned
-                case 16: return static_cast<int16_t>(le16(p)) / 32768.0;
+                case 8:
+                    return (p[0] - 128) / 128.0;  // 8-bit PCM is unsigned
+                case 16:
+                    return static_cast<int16_t>(le16(p)) / 32768.0;
                 case 24: {
                     const uint32_t raw = p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16;
                     return (static_cast<int32_t>(raw << 8) >> 8) / 8388608.0;  // sign from bit 23
                 }
-                default: return static_cast<int32_t>(le32(p)) / 2147483648.0;
+                default:
+                    return static_cast<int32_t>(le32(p)) / 2147483648.0;
             }
         case Encoding::pcm_float: {
             double v;
@@ -162,8 +175,10 @@ double sample_value(const Format &f, const unsigned char *p) {
             }
             return std::isnan(v) ? 0.0 : std::clamp(v, -1.0, 1.0);
         }
-        case Encoding::alaw: return alaw_to_linear(p[0]) / 32768.0;
-        case Encoding::mulaw: return mulaw_to_linear(p[0]) / 32768.0;
+        case Encoding::alaw:
+            return alaw_to_linear(p[0]) / 32768.0;
+        case Encoding::mulaw:
+            return mulaw_to_linear(p[0]) / 32768.0;
     }
     return 0.0;
 }
@@ -189,7 +204,8 @@ Reader::Reader(std::istream &in) : in_(in) {
         if (std::memcmp(header, "fmt ", 4) == 0) {
             if (size > 4096) throw FormatError("bad fmt chunk: " + std::to_string(size) + " bytes");
             std::vector<unsigned char> body(size + (size & 1u));
-            if (!read_exactly(in_, body.data(), body.size())) throw FormatError("truncated fmt chunk");
+            if (!read_exactly(in_, body.data(), body.size()))
+                throw FormatError("truncated fmt chunk");
             format_ = parse_fmt(body.data(), size);
             have_format = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
@@ -226,7 +242,8 @@ size_t Reader::read(std::vector<double> &out, size_t max_frames) {
     for (size_t k = 0; k < frames; ++k) {
         const unsigned char *frame = buffer_.data() + k * frame_bytes;
         double sum = 0;
-        for (unsigned c = 0; c < format_.channels; ++c) sum += sample_value(format_, frame + c * bytes);
+        for (unsigned c = 0; c < format_.channels; ++c)
+            sum += sample_value(format_, frame + c * bytes);
         out.push_back(sum / format_.channels);
     }
     return frames;
@@ -239,7 +256,8 @@ int16_t alaw_to_linear(uint8_t code) {
     const unsigned mantissa = a & 15u;
     const unsigned magnitude =
         exponent == 0 ? (mantissa << 4) + 8 : ((mantissa << 4) + 0x108u) << (exponent - 1);
-    return static_cast<int16_t>((a & 0x80u) ? static_cast<int>(magnitude) : -static_cast<int>(magnitude));
+    return static_cast<int16_t>((a & 0x80u) ? static_cast<int>(magnitude)
+                                            : -static_cast<int>(magnitude));
 }
 
 int16_t mulaw_to_linear(uint8_t code) {
@@ -276,9 +294,11 @@ void append_le16(std::vector<unsigned char> &out, const int16_t *samples, size_t
 }
 
 void write_pcm16(std::ostream &out, uint32_t sample_rate, const std::vector<int16_t> &samples) {
-    std::vector<unsigned char> bytes = pcm16_header(sample_rate, 1, static_cast<uint32_t>(samples.size()));
+    std::vector<unsigned char> bytes =
+        pcm16_header(sample_rate, 1, static_cast<uint32_t>(samples.size()));
     append_le16(bytes, samples.data(), samples.size());
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace wav

@@ -19,7 +19,7 @@ namespace wav {
 
 // A file that cannot be read as a WAV file, with a message for the user.
 class FormatError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -36,7 +36,7 @@ struct Format {
 // Streams the sample frames of a WAV file as doubles in -1 .. 1, the
 // channels mixed down to one by averaging.
 class Reader {
-public:
+  public:
     // Reads the header up to the start of the sample data; throws
     // FormatError when the stream is not a WAV file this reader handles.
     explicit Reader(std::istream &in);
@@ -51,7 +51,7 @@ public:
     // file). Streamed files that declare an unknown size do not count.
     bool truncated() const { return truncated_; }
 
-private:
+  private:
     std::istream &in_;
     Format format_;
     uint64_t data_left_ = 0;  // bytes of sample data not yet read

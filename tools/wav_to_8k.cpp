@@ -38,7 +38,8 @@ int main(int argc, char **argv) {
             }
             if (!joined.empty()) joined.insert(joined.end(), 2000, 0);
             for (double v : out) {
-                joined.push_back(static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L)));
+                joined.push_back(
+                    static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L)));
             }
         } catch (const wav::FormatError &e) {
             std::fprintf(stderr, "wav_to_8k: %s: %s\n", argv[i], e.what());

@@ -22,10 +22,15 @@ void adapt_record(g726_enc_state *state, uint32_t I) {
 
 void g726_enc_adapt(g726_enc_state *state, uint32_t I) {
     switch (state->codeBits) {
-        case 2: return adapt_record<2>(state, I & 3);
-        case 3: return adapt_record<3>(state, I & 7);
-        case 4: return adapt_record<4>(state, I & 15);
-        case 5: return adapt_record<5>(state, I & 31);
-        default: return;  // no width bound: nothing to adapt
+        case 2:
+            return adapt_record<2>(state, I & 3);
+        case 3:
+            return adapt_record<3>(state, I & 7);
+        case 4:
+            return adapt_record<4>(state, I & 15);
+        case 5:
+            return adapt_record<5>(state, I & 31);
+        default:
+            return;  // no width bound: nothing to adapt
     }
 }

@@ -166,7 +166,7 @@ G726_ALWAYS_INLINE g726_recon g726_reconstruct(const g726_scale &sc, int32_t se,
                                                uint32_t I, int32_t dqln) {
     g726_recon r;
     r.sgn = static_cast<int32_t>(I >> (Bits - 1));
-    r.mag = g726_antilog(dqln + (sc.y >> 2));  // ADDA, ANTILOG
+    r.mag = g726_antilog(dqln + (sc.y >> 2));                          // ADDA, ANTILOG
     const int32_t thr = (32 + ((sc.yl >> 10) & 31)) << (sc.yl >> 15);  // TRANS
     r.tr = (sc.td != 0) & (r.mag > ((3 * thr) >> 2));
     r.dq = (r.mag ^ -r.sgn) + r.sgn;
@@ -187,9 +187,9 @@ G726_ALWAYS_INLINE g726_poles g726_update_poles(int32_t a0, int32_t a1, const in
     const int32_t fa1 = g726_clamp16((-(a0 * pk[0] * pk0)) >> 5, -256, 255);
     const int32_t a1_new = g726_clamp16(a1 + 128 * pk0 * pk[1] + fa1 - (a1 >> 7), -12288, 12288);
     const auto a0_limit = static_cast<int16_t>(15360 - a1_new);
-    return {g726_clamp16(a0 + 192 * pk0 * pk[0] - (a0 >> 8), static_cast<int16_t>(-a0_limit),
-                         a0_limit),
-            a1_new};
+    return {
+        g726_clamp16(a0 + 192 * pk0 * pk[0] - (a0 >> 8), static_cast<int16_t>(-a0_limit), a0_limit),
+        a1_new};
 }
 
 // TONE, FILTA, FILTB, SUBTC, FILTC, TRIGA, FUNCTW, FILTD, LIMB, FILTE, LIMA,
@@ -208,8 +208,8 @@ G726_ALWAYS_INLINE void g726_update_scale(g726_scale &sc, uint32_t I, bool tr, i
     } else {
         // The y here is still the one this sample was quantized with.
         const int32_t spread = 4 * sc.dms - sc.dml;
-        const int32_t unsteady = (sc.y < 1536) | sc.td |
-                                 (static_cast<int32_t>(g726_magnitude(spread)) >= (sc.dml >> 3));
+        const int32_t unsteady =
+            (sc.y < 1536) | sc.td | (static_cast<int32_t>(g726_magnitude(spread)) >= (sc.dml >> 3));
         sc.ap += ((-sc.ap) >> 4) + (unsteady << 5);
     }
 
@@ -290,8 +290,7 @@ G726_ALWAYS_INLINE int32_t g726_scale_sample(const unsigned char *p) {
 
 // One sample's adaptation on a loaded state.
 template <int Bits, class Predictor>
-G726_ALWAYS_INLINE void g726_adapt_step(g726_scale &sc, Predictor &pred, uint32_t I,
-                                        int32_t dqln) {
+G726_ALWAYS_INLINE void g726_adapt_step(g726_scale &sc, Predictor &pred, uint32_t I, int32_t dqln) {
     const g726_recon r = g726_reconstruct<Bits>(sc, pred.se, pred.sez, I, dqln);
     pred.template update<Bits>(r);
     g726_update_scale<Bits>(sc, I, r.tr, pred.a2());

@@ -73,23 +73,26 @@ struct avx2_predictor {
             // UPB: b += 128 * dqs * sign(dq[i]) - (b >> leak), in lanes 0..5.
             const __m256i hist_sign = _mm256_srai_epi32(hist, 31);
             const __m256i step = _mm256_set1_epi32(128 * r.dqs);
-            const __m256i signed_step = _mm256_sub_epi32(_mm256_xor_si256(step, hist_sign), hist_sign);
+            const __m256i signed_step =
+                _mm256_sub_epi32(_mm256_xor_si256(step, hist_sign), hist_sign);
             const __m256i b = _mm256_add_epi32(
-                coef, _mm256_sub_epi32(signed_step, _mm256_srai_epi32(coef, g726_width<Bits>::leak)));
-            const __m256i poles_v = _mm256_set1_epi64x(static_cast<int64_t>(
-                static_cast<uint64_t>(static_cast<uint32_t>(poles.a0)) |
-                static_cast<uint64_t>(static_cast<uint32_t>(poles.a1)) << 32));
+                coef,
+                _mm256_sub_epi32(signed_step, _mm256_srai_epi32(coef, g726_width<Bits>::leak)));
+            const __m256i poles_v = _mm256_set1_epi64x(
+                static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(poles.a0)) |
+                                     static_cast<uint64_t>(static_cast<uint32_t>(poles.a1)) << 32));
             coef = _mm256_blend_epi32(b, poles_v, 0xC0);
         }
         pk[1] = pk[0];
         pk[0] = r.pk0 | 1;
 
         // The new dq enters lane 0 and the new sr lane 6; the rest move up.
-        const int32_t new_sr = pack_hist(g726_hist_from_magnitude(
-            g726_saturate_magnitude(g726_magnitude(r.sr)), r.sr >> 31));
+        const int32_t new_sr = pack_hist(
+            g726_hist_from_magnitude(g726_saturate_magnitude(g726_magnitude(r.sr)), r.sr >> 31));
         const int32_t new_dq =
             pack_hist(g726_hist_from_magnitude(static_cast<uint32_t>(r.mag), -r.sgn));
-        const __m256i moved = _mm256_permutevar8x32_epi32(hist, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 6, 6));
+        const __m256i moved =
+            _mm256_permutevar8x32_epi32(hist, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 6, 6));
         const __m256i fresh = _mm256_setr_epi32(new_dq, 0, 0, 0, 0, 0, new_sr, 0);
         hist = _mm256_blend_epi32(moved, fresh, 0x41);
 
@@ -101,12 +104,12 @@ struct avx2_predictor {
         const __m256i c_sign = _mm256_srai_epi32(c, 31);
         const __m256i m = _mm256_abs_epi32(c);
         const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(m));
-        const __m256i ec = _mm256_max_epi32(
-            _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(126)),
-            _mm256_setzero_si256());
-        const __m256i mc = _mm256_or_si256(
-            _mm256_and_si256(_mm256_srli_epi32(bits, 18), _mm256_set1_epi32(31)),
-            _mm256_set1_epi32(32));
+        const __m256i ec =
+            _mm256_max_epi32(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(126)),
+                             _mm256_setzero_si256());
+        const __m256i mc =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), _mm256_set1_epi32(31)),
+                            _mm256_set1_epi32(32));
         const __m256i byte = _mm256_set1_epi32(0xFF);
         const __m256i mh = _mm256_and_si256(hist, byte);
         const __m256i eh = _mm256_and_si256(_mm256_srli_epi32(hist, 8), byte);
@@ -116,8 +119,8 @@ struct avx2_predictor {
             _mm256_add_epi32(_mm256_mullo_epi16(mc, mh), _mm256_set1_epi32(48)), 4);
         // (p << e) >> 19 as (p << 13) >> (32 - e); a count of 32 gives 0.
         const __m256i e = _mm256_add_epi32(ec, eh);
-        const __m256i shifted = _mm256_srlv_epi32(_mm256_slli_epi32(p, 13),
-                                                  _mm256_sub_epi32(_mm256_set1_epi32(32), e));
+        const __m256i shifted =
+            _mm256_srlv_epi32(_mm256_slli_epi32(p, 13), _mm256_sub_epi32(_mm256_set1_epi32(32), e));
         const __m256i sign = _mm256_xor_si256(c_sign, h_sign);
         const __m256i product = _mm256_sub_epi32(_mm256_xor_si256(shifted, sign), sign);
         const __m256i wrapped = _mm256_srai_epi32(_mm256_slli_epi32(product, 16), 16);
@@ -136,8 +139,9 @@ struct avx2_predictor {
 };
 
 template <int Bits>
-__attribute__((flatten)) G726_AVX2_TARGET int32_t encode_avx2(g726_enc_state *state, const unsigned char *samples,
-                                     int32_t n, unsigned char *out) {
+__attribute__((flatten)) G726_AVX2_TARGET int32_t encode_avx2(g726_enc_state *state,
+                                                              const unsigned char *samples,
+                                                              int32_t n, unsigned char *out) {
     return g726_encode_loop<Bits, avx2_predictor>(state, samples, n, out);
 }
 

@@ -42,11 +42,14 @@ bool g726_cpu_has_avx2() {
 
 bool g726_path_available(int32_t path) {
     switch (path) {
-        case G726_PATH_SCALAR: return true;
+        case G726_PATH_SCALAR:
+            return true;
 #if G726_HAVE_AVX2_PATH
-        case G726_PATH_AVX2: return g726_cpu_has_avx2();
+        case G726_PATH_AVX2:
+            return g726_cpu_has_avx2();
 #endif
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -19,8 +19,8 @@ inline constexpr int32_t G726_PATH_COUNT = 3;
 
 // Encodes n samples (host-order 16-bit, any alignment) on the handle's path
 // and width, packing into out; returns the number of bytes written.
-using g726_encode_fn = int32_t (*)(g726_enc_state *state, const unsigned char *samples,
-                                   int32_t n, unsigned char *out);
+using g726_encode_fn = int32_t (*)(g726_enc_state *state, const unsigned char *samples, int32_t n,
+                                   unsigned char *out);
 
 // Whether this build and this processor can run the path.
 bool g726_path_available(int32_t path);

@@ -12,10 +12,10 @@
 
 namespace {
 
-using tool_test::RunResult;
-using tool_test::ScratchDir;
 using tool_test::read_file;
 using tool_test::run;
+using tool_test::RunResult;
+using tool_test::ScratchDir;
 using tool_test::write_file;
 
 const std::string kEnc = G726ENC_PATH;
@@ -66,9 +66,12 @@ TEST(Tools, RoundTripAtEveryRate) {
         int rate;
         double whole, segmental;
     };
-    for (const Floor f : {Floor{16, 11, 12}, Floor{24, 14, 17}, Floor{32, 19, 22}, Floor{40, 19, 25}}) {
-        const std::string stream = (dir / "voice.g726").string(), decoded = (dir / "voice.wav").string();
-        const RunResult enc = run({kEnc, "--report", "--rate", std::to_string(f.rate), kVoice, stream});
+    for (const Floor f :
+         {Floor{16, 11, 12}, Floor{24, 14, 17}, Floor{32, 19, 22}, Floor{40, 19, 25}}) {
+        const std::string stream = (dir / "voice.g726").string(),
+                          decoded = (dir / "voice.wav").string();
+        const RunResult enc =
+            run({kEnc, "--report", "--rate", std::to_string(f.rate), kVoice, stream});
         ASSERT_EQ(enc.exit_code, 0) << enc.err;
         const size_t bits = static_cast<size_t>(f.rate / 8);
         size_t padded = original.size();
@@ -86,7 +89,8 @@ TEST(Tools, RoundTripAtEveryRate) {
         EXPECT_GT(q.segmental, f.segmental) << f.rate;
         // The tool's own report agrees with this measurement.
         char expected[64];
-        std::snprintf(expected, sizeof expected, "SNR %.1f dB, segmental SNR %.1f dB", q.whole, q.segmental);
+        std::snprintf(expected, sizeof expected, "SNR %.1f dB, segmental SNR %.1f dB", q.whole,
+                      q.segmental);
         EXPECT_NE(enc.err.find(expected), std::string::npos) << enc.err << " vs " << expected;
     }
 }
@@ -99,7 +103,8 @@ std::vector<int> codewords(const std::vector<uint8_t> &bytes, int bits, bool lsb
         int code = 0;
         for (int j = 0; j < bits; ++j) {
             const size_t pos = k * static_cast<size_t>(bits) + static_cast<size_t>(j);
-            const int bit = lsb_first ? (bytes[pos / 8] >> (pos % 8)) & 1 : (bytes[pos / 8] >> (7 - pos % 8)) & 1;
+            const int bit = lsb_first ? (bytes[pos / 8] >> (pos % 8)) & 1
+                                      : (bytes[pos / 8] >> (7 - pos % 8)) & 1;
             code |= lsb_first ? bit << j : bit << (bits - 1 - j);
         }
         codes.push_back(code);
@@ -112,14 +117,18 @@ TEST(Tools, LsbPackingReordersTheSameCodewords) {
     for (int bits = 2; bits <= 5; ++bits) {
         const std::string msb = (dir / "msb").string(), lsb = (dir / "lsb").string();
         ASSERT_EQ(run({kEnc, "-q", "--bits", std::to_string(bits), kVoice, msb}).exit_code, 0);
-        ASSERT_EQ(run({kEnc, "-q", "--bits", std::to_string(bits), "--packing", "rfc3551", kVoice, lsb}).exit_code, 0);
+        ASSERT_EQ(
+            run({kEnc, "-q", "--bits", std::to_string(bits), "--packing", "rfc3551", kVoice, lsb})
+                .exit_code,
+            0);
         const auto m = read_file(msb), l = read_file(lsb);
         ASSERT_EQ(m.size(), l.size());
         EXPECT_NE(m, l);
         EXPECT_EQ(codewords(m, bits, false), codewords(l, bits, true)) << bits;
         // And g726dec reads each in its own order to the same signal.
         const RunResult a = run({kDec, "-q", "--raw", "--bits", std::to_string(bits), msb, "-"});
-        const RunResult b = run({kDec, "-q", "--raw", "--bits", std::to_string(bits), "-p", "lsb", lsb, "-"});
+        const RunResult b =
+            run({kDec, "-q", "--raw", "--bits", std::to_string(bits), "-p", "lsb", lsb, "-"});
         EXPECT_EQ(a.out, b.out);
         EXPECT_FALSE(a.out.empty());
     }
@@ -141,7 +150,8 @@ TEST(Tools, StandardInputAndOutput) {
     const RunResult dec = run({kDec, "-q", "-", "-"}, file_out);
     ASSERT_EQ(dec.exit_code, 0);
     ASSERT_GT(dec.out.size(), 44u);
-    const uint32_t data_size = dec.out[40] | dec.out[41] << 8 | dec.out[42] << 16 | dec.out[43] << 24;
+    const uint32_t data_size =
+        dec.out[40] | dec.out[41] << 8 | dec.out[42] << 16 | dec.out[43] << 24;
     EXPECT_EQ(data_size, dec.out.size() - 44);
 }
 
@@ -153,12 +163,18 @@ TEST(Tools, WavVariantsEncode) {
         WavSpec spec;
     };
     const Case cases[] = {
-        {"8-bit", {1, 1, 8000, 8}},        {"24-bit", {1, 1, 8000, 24}},
-        {"32-bit", {1, 1, 8000, 32}},      {"float", {3, 1, 8000, 32}},
-        {"double", {3, 1, 8000, 64}},      {"A-law", {6, 1, 8000, 8}},
-        {"mu-law", {7, 1, 8000, 8}},       {"stereo", {1, 2, 8000, 16}},
-        {"16 kHz", {1, 1, 16000, 16}},     {"44.1 kHz stereo 24-bit", {1, 2, 44100, 24}},
-        {"48 kHz extensible float", {3, 2, 48000, 32, true}}, {"odd chunk", {1, 1, 8000, 24, false, true}},
+        {"8-bit", {1, 1, 8000, 8}},
+        {"24-bit", {1, 1, 8000, 24}},
+        {"32-bit", {1, 1, 8000, 32}},
+        {"float", {3, 1, 8000, 32}},
+        {"double", {3, 1, 8000, 64}},
+        {"A-law", {6, 1, 8000, 8}},
+        {"mu-law", {7, 1, 8000, 8}},
+        {"stereo", {1, 2, 8000, 16}},
+        {"16 kHz", {1, 1, 16000, 16}},
+        {"44.1 kHz stereo 24-bit", {1, 2, 44100, 24}},
+        {"48 kHz extensible float", {3, 2, 48000, 32, true}},
+        {"odd chunk", {1, 1, 8000, 24, false, true}},
     };
     for (const Case &c : cases) {
         // One second of a 440 Hz tone with a slow vibrato.
@@ -204,7 +220,9 @@ TEST(Tools, BadInputsAndOptions) {
         {{kEnc, missing, out}, 1, "cannot open " + missing + ": No such file or directory"},
         {{kEnc, (dir / "folder").string(), out}, 1, "Is a directory"},
         {{kEnc, (dir / "text.wav").string(), out}, 1, "text.wav: not a WAV file"},
-        {{kEnc, (dir / "adpcm.wav").string(), out}, 1, "adpcm.wav: unsupported WAV encoding: format tag 0x0002"},
+        {{kEnc, (dir / "adpcm.wav").string(), out},
+         1,
+         "adpcm.wav: unsupported WAV encoding: format tag 0x0002"},
         {{kEnc, kVoice, (dir / "no/such/dir/out").string()}, 1, "cannot write"},
         {{kEnc, kVoice, (dir / "folder").string()}, 1, "Is a directory"},
         {{kDec}, 2, "INPUT is required"},
@@ -291,12 +309,14 @@ TEST(Tools, RefusesToWriteToATerminal) {
         }
         std::string seen;
         char buffer[256];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<size_t>(n));
         int status = 0;
         waitpid(pid, &status, 0);
         close(master);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << seen;
-        EXPECT_NE(seen.find("refusing to write binary output to a terminal"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("refusing to write binary output to a terminal"), std::string::npos)
+            << seen;
     }
 }
 

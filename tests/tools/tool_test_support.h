@@ -31,12 +31,13 @@ inline std::vector<uint8_t> read_file(const fs::path &path) {
 
 inline void write_file(const fs::path &path, const std::vector<uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A fresh directory, removed with everything in it at the end of the scope.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string pattern = (fs::temp_directory_path() / "g726-tool-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
@@ -50,11 +51,12 @@ public:
     // Files in the directory, hidden ones included.
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto &e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        for (const auto &e : fs::directory_iterator(path_))
+            names.push_back(e.path().filename().string());
         return names;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -66,14 +68,17 @@ struct RunResult {
 
 // Runs a program with the given arguments, standard input from a file (or
 // /dev/null), and captures its standard output and error.
-inline RunResult run(const std::vector<std::string> &args, const std::string &stdin_path = "/dev/null") {
+inline RunResult run(const std::vector<std::string> &args,
+                     const std::string &stdin_path = "/dev/null") {
     ScratchDir dir;
     const std::string out_path = (dir / "stdout").string(), err_path = (dir / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -107,7 +112,7 @@ inline void put_le(std::vector<uint8_t> &out, uint64_t v, int bytes) {
 }
 
 inline void put_tag(std::vector<uint8_t> &out, const char *tag) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 // G.711 compression of a 16-bit value, from the standard's segment tables.
@@ -148,13 +153,18 @@ inline std::vector<uint8_t> build_wav(const WavSpec &spec, const std::vector<dou
                     put_le(data, u, 8);
                 }
                 break;
-            case 6: data.push_back(linear_to_alaw(static_cast<int>(std::lround(x * 32767)))); break;
-            case 7: data.push_back(linear_to_mulaw(static_cast<int>(std::lround(x * 32767)))); break;
+            case 6:
+                data.push_back(linear_to_alaw(static_cast<int>(std::lround(x * 32767))));
+                break;
+            case 7:
+                data.push_back(linear_to_mulaw(static_cast<int>(std::lround(x * 32767))));
+                break;
             default:
                 // Full scale is 2^(bits - 1), as the reader divides; 8-bit is unsigned.
                 const double scale = std::ldexp(1.0, spec.bits - 1);
-                const long long v = std::clamp(std::llround(x * scale), static_cast<long long>(-scale),
-                                               static_cast<long long>(scale) - 1);
+                const long long v =
+                    std::clamp(std::llround(x * scale), static_cast<long long>(-scale),
+                               static_cast<long long>(scale) - 1);
                 if (spec.bits == 8) {
                     data.push_back(static_cast<uint8_t>(v + 128));
                 } else {
@@ -187,7 +197,7 @@ inline std::vector<uint8_t> build_wav(const WavSpec &spec, const std::vector<dou
     if (spec.odd_chunk) {
         put_tag(body, "LIST");
         put_le(body, 3, 4);
-        body.insert(body.end(), {'a', 'b', 'c', 0});  // three bytes and the pad byte
+        put_tag(body, "abc");  // three bytes and the pad byte
     }
     put_tag(body, "data");
     put_le(body, data.size(), 4);

@@ -1,11 +1,12 @@
 // The tools' WAV reader and writer, G.711 expansion and the two packing orders.
+#include "wav.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "codeword_stream.h"
 #include "tool_test_support.h"
-#include "wav.h"
 
 namespace {
 
@@ -72,9 +73,14 @@ TEST(WavReader, ChannelsAreAveraged) {
     // Three channels: x, -x and 0.5 for every frame average to 0.5 / 3.
     const std::vector<double> mono = ramp(50);
     std::vector<double> interleaved;
-    for (double x : mono) interleaved.insert(interleaved.end(), {x, -x, 0.5});
+    for (double x : mono) {
+        interleaved.push_back(x);
+        interleaved.push_back(-x);
+        interleaved.push_back(0.5);
+    }
     for (bool extensible : {false, true}) {
-        const std::vector<double> got = read_all(build_wav({1, 3, 8000, 16, extensible}, interleaved));
+        const std::vector<double> got =
+            read_all(build_wav({1, 3, 8000, 16, extensible}, interleaved));
         ASSERT_EQ(got.size(), mono.size());
         for (double v : got) EXPECT_NEAR(v, 0.5 / 3, 1e-4);
     }
@@ -105,7 +111,8 @@ TEST(WavReader, Errors) {
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, "not a WAV file"},
         {"AVI", patched(8, {'A', 'V', 'I', ' '}), "not a WAV file"},
         {"RF64", patched(0, {'R', 'F', '6', '4'}), "unsupported WAV variant: RF64"},
-        {"ADPCM", patched(20, {2, 0}), "unsupported WAV encoding: format tag 0x0002 (Microsoft ADPCM)"},
+        {"ADPCM", patched(20, {2, 0}),
+         "unsupported WAV encoding: format tag 0x0002 (Microsoft ADPCM)"},
         {"12-bit float", patched(20, {3, 0}), "unsupported WAV encoding: 16-bit float"},
         {"no channels", patched(22, {0, 0}), "bad fmt chunk: no channels"},
         {"rate 0", patched(24, {0, 0, 0, 0}), "bad fmt chunk: sample rate 0"},
@@ -187,7 +194,8 @@ TEST(G711, ExpansionTable) {
 TEST(CodewordStream, BothOrders) {
     for (int bits = 2; bits <= 5; ++bits) {
         std::vector<uint8_t> codes;
-        for (int i = 0; i < 80; ++i) codes.push_back(static_cast<uint8_t>((i * 7 + i / 3) & ((1 << bits) - 1)));
+        for (int i = 0; i < 80; ++i)
+            codes.push_back(static_cast<uint8_t>((i * 7 + i / 3) & ((1 << bits) - 1)));
         for (Packing p : {Packing::msb, Packing::lsb}) {
             CodewordWriter writer(bits, p);
             std::vector<uint8_t> bytes, back;
