@@ -5,6 +5,7 @@
 
 #include "cli_io.h"
 #include "codeword_stream.h"
+#include "detect.h"
 #include "g726_decoder.h"
 #include "g726_enc.h"
 #include "options.h"
@@ -16,13 +17,74 @@ constexpr uint32_t kRate = 8000;
 
 struct Options {
     std::string input, output, rate, bits, packing = "msb";
-    bool raw = false, quiet = false;
+    bool raw = false, quiet = false, detect = false;
 };
 
-int run(const Options &o) {
-    const int bits = cli::code_bits(o.rate, o.bits);
-    const Packing packing = cli::packing(o.packing);
+// Up to `limit` bytes from the start of the input.
+std::vector<uint8_t> read_prefix(cli::Input &input, size_t limit) {
+    std::vector<uint8_t> bytes(limit);
+    input.stream().read(reinterpret_cast<char *>(bytes.data()),
+                        static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<size_t>(input.stream().gcount()));
+    if (input.stream().bad())
+        throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+    return bytes;
+}
+
+void print_ranking(const Detection &d) {
+    for (const Reading &r : d.ranked) {
+        std::printf(
+            "%-16s score %6.3f  (correlation %.3f, clipped %.1f%%, cyclic %.2f dB, seam %.3f, %zu "
+            "samples)\n",
+            reading_name(r).c_str(), r.score, r.r1, 100 * r.clipped, r.cyclic, r.seam, r.samples);
+    }
+}
+
+int run_detect(const Options &o) {
     cli::Input input(o.input);
+    const std::vector<uint8_t> prefix = read_prefix(input, kDetectBytes);
+    const Detection d = detect_format(prefix.data(), prefix.size());
+    if (d.known) {
+        const Reading &best = d.ranked.front();
+        std::printf("rate=%d packing=%s margin=%.3f %s\n", best.bits * 8,
+                    packing_name(best.packing), d.margin, d.margin >= 0.15 ? "clear" : "narrow");
+    } else {
+        std::printf("cannot tell (%s)\n", d.reason.c_str());
+    }
+    print_ranking(d);
+    return 0;
+}
+
+int run(const Options &o) {
+    if (o.detect) return run_detect(o);
+    if (o.output.empty()) throw cli::Error("OUTPUT is required", cli::kExitUsage);
+    const bool auto_rate = o.rate == "auto" || o.bits == "auto";
+    const bool auto_packing = o.packing == "auto";
+    int bits = auto_rate ? 0 : cli::code_bits(o.rate, o.bits);
+    Packing packing = auto_packing ? Packing::msb : cli::packing(o.packing);
+    cli::Input input(o.input);
+
+    // Detection looks at the start of the stream, which is then decoded too.
+    std::vector<uint8_t> prefix;
+    if (auto_rate || auto_packing) {
+        prefix = read_prefix(input, kDetectBytes);
+        const Detection d = detect_format(
+            prefix.data(), prefix.size(), auto_rate ? std::nullopt : std::optional<int>(bits),
+            auto_packing ? std::nullopt : std::optional<Packing>(packing));
+        if (!d.known) {
+            throw cli::Error(
+                "cannot tell the " + std::string(auto_rate ? "rate" : "") +
+                (auto_rate && auto_packing ? " and " : "") + (auto_packing ? "packing" : "") +
+                " of " + input.name() + " (" + d.reason + "); give " + (auto_rate ? "--rate" : "") +
+                (auto_rate && auto_packing ? " and " : "") + (auto_packing ? "--packing" : ""));
+        }
+        bits = d.ranked.front().bits;
+        packing = d.ranked.front().packing;
+        if (!o.quiet) {
+            std::fprintf(stderr, "g726dec: %s: detected %s (margin %.3f)\n", input.name().c_str(),
+                         reading_name(d.ranked.front()).c_str(), d.margin);
+        }
+    }
     cli::Output output(o.output, o.input);
 
     // A WAV header needs the sample count: written as a placeholder and
@@ -33,15 +95,24 @@ int run(const Options &o) {
 
     CodewordReader reader(bits, packing);
     G726Decoder decoder(bits);
-    std::vector<uint8_t> in_bytes(8192), codes, out_bytes, held;
+    std::vector<uint8_t> in_bytes, codes, out_bytes, held;
     std::vector<int16_t> samples;
     uint64_t total_bytes = 0, total_samples = 0;
-    while (input.stream()) {
-        input.stream().read(reinterpret_cast<char *>(in_bytes.data()),
-                            static_cast<std::streamsize>(in_bytes.size()));
-        const auto got = static_cast<size_t>(input.stream().gcount());
-        if (input.stream().bad())
-            throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+    bool first = true;
+    while (first || input.stream()) {
+        size_t got;
+        if (first && !prefix.empty()) {
+            in_bytes.swap(prefix);
+            got = in_bytes.size();
+        } else {
+            in_bytes.resize(8192);
+            input.stream().read(reinterpret_cast<char *>(in_bytes.data()),
+                                static_cast<std::streamsize>(in_bytes.size()));
+            got = static_cast<size_t>(input.stream().gcount());
+            if (input.stream().bad())
+                throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+        }
+        first = false;
         total_bytes += got;
         codes.clear();
         reader.feed(in_bytes.data(), got, codes);
@@ -89,15 +160,23 @@ int main(int argc, char **argv) {
     Options o;
     CLI::App app{"Decodes a raw ITU-T G.726 ADPCM stream to 16-bit PCM.", "g726dec"};
     app.add_option("INPUT", o.input, "raw G.726 stream; - for standard input")->required();
-    app.add_option("OUTPUT", o.output, "16-bit mono 8000 Hz WAV file; - for standard output")
-        ->required();
-    auto *rate = app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s (default 32)");
-    app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample")->excludes(rate);
-    app.add_option("-p,--packing", o.packing, "msb (aal2) or lsb (rfc3551); default msb");
+    app.add_option("OUTPUT", o.output, "16-bit mono 8000 Hz WAV file; - for standard output");
+    auto *rate =
+        app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s, or auto (default 32)");
+    app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample, or auto")->excludes(rate);
+    app.add_option("-p,--packing", o.packing, "msb (aal2), lsb (rfc3551) or auto; default msb");
+    app.add_flag("--detect", o.detect,
+                 "tell the rate and packing of INPUT: the first line of standard output is the\n"
+                 "verdict (rate=R packing=P margin=M clear|narrow, or 'cannot tell (why)'),\n"
+                 "then the eight readings ranked with their scores");
     app.add_flag("--raw", o.raw, "write raw signed 16-bit little-endian samples instead of WAV");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
     app.set_version_flag("--version", G726_ENC_VERSION_STRING);
-    app.footer(cli::kPackingHelp);
+    app.footer(std::string(cli::kPackingHelp) +
+               "\nWith --detect, or --rate auto / --packing auto, every reading is decoded and\n"
+               "scored for how much it sounds like band-limited audio rather than codec noise\n"
+               "(from the first 25000 bytes: 5 s at 40 kbit/s). A second of speech is enough;\n"
+               "silence, noise and very short streams can leave it undecided.\n");
 
     try {
         app.parse(argc, argv);
