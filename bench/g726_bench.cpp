@@ -81,6 +81,19 @@ void *make_handle(int bits, int path) {
     return handle;
 }
 
+// Encodes the whole signal in blocks on one handle of the given loop.
+void encode_stream(int bits, int path, const std::vector<int16_t> &s, size_t block,
+                   std::vector<unsigned char> &out) {
+    void *handle = make_handle(bits, path);
+    for (size_t k = 0; k + block <= s.size(); k += block) {
+        const g726_enc_input in{s.data() + k, 0, static_cast<int32_t>(2 * block)};
+        int count;
+        g726_enc(handle, &in, out.data(), &count);
+        benchmark::DoNotOptimize(out.data());
+    }
+    g726_enc_deInit(&handle);
+}
+
 // Path 0 is the reference model.
 void BM_Encode(benchmark::State &state, int bits, int sig, size_t block, int path) {
     const std::vector<int16_t> &s = signal(sig);
@@ -96,14 +109,7 @@ void BM_Encode(benchmark::State &state, int bits, int sig, size_t block, int pat
                 benchmark::DoNotOptimize(ref.encode(s.data() + k, block));
             }
         } else {
-            void *handle = make_handle(bits, path);
-            for (size_t k = 0; k + block <= s.size(); k += block) {
-                const g726_enc_input in{s.data() + k, 0, static_cast<int32_t>(2 * block)};
-                int count;
-                g726_enc(handle, &in, out.data(), &count);
-                benchmark::DoNotOptimize(out.data());
-            }
-            g726_enc_deInit(&handle);
+            encode_stream(bits, path, s, block, out);
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
@@ -136,16 +142,7 @@ void register_encode() {
 void BM_EncodeThreads(benchmark::State &state) {
     const std::vector<int16_t> &s = speech();
     std::vector<unsigned char> out(G726_ENC_OUTPUT_BOUND(160, 4));
-    for (auto _ : state) {
-        void *handle = make_handle(4, g726_best_path());
-        for (size_t k = 0; k + 160 <= s.size(); k += 160) {
-            const g726_enc_input in{s.data() + k, 0, 320};
-            int count;
-            g726_enc(handle, &in, out.data(), &count);
-            benchmark::DoNotOptimize(out.data());
-        }
-        g726_enc_deInit(&handle);
-    }
+    for (auto _ : state) encode_stream(4, g726_best_path(), s, 160, out);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(s.size()));
 }

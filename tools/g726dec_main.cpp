@@ -178,21 +178,5 @@ int main(int argc, char **argv) {
                "(from the first 25000 bytes: 5 s at 40 kbit/s). A second of speech is enough;\n"
                "silence, noise and very short streams can leave it undecided.\n");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success &e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "g726dec: %s\nTry 'g726dec --help' for more information.\n", e.what());
-        return cli::kExitUsage;
-    }
-    try {
-        return run(o);
-    } catch (const cli::Error &e) {
-        std::fprintf(stderr, "g726dec: %s\n", e.what());
-        return e.exit_code();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "g726dec: %s\n", e.what());
-        return cli::kExitIoError;
-    }
+    return cli::parse_and_run("g726dec", app, argc, argv, [&] { return run(o); });
 }

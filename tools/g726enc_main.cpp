@@ -275,21 +275,5 @@ int main(int argc, char **argv) {
             "with silent samples (at most seven), so that every input sample is in it.\n\n") +
         cli::kPackingHelp);
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success &e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "g726enc: %s\nTry 'g726enc --help' for more information.\n", e.what());
-        return cli::kExitUsage;
-    }
-    try {
-        return run(o);
-    } catch (const cli::Error &e) {
-        std::fprintf(stderr, "g726enc: %s\n", e.what());
-        return e.exit_code();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "g726enc: %s\n", e.what());
-        return cli::kExitIoError;
-    }
+    return cli::parse_and_run("g726enc", app, argc, argv, [&] { return run(o); });
 }

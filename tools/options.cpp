@@ -1,7 +1,10 @@
 // options.cpp - option values shared by g726enc and g726dec
 #include "options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
+#include <cstdio>
 
 #include "cli_io.h"
 
@@ -48,5 +51,27 @@ const char *const kPackingHelp =
     "                SIP phones and RTP peers send and expect.\n"
     "  A stream read in the wrong order decodes to noise without any error; if a\n"
     "  peer reports 'only noise', try the other order.\n";
+
+int parse_and_run(const char *program, CLI::App &app, int argc, char **argv,
+                  const std::function<int()> &run) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, e.what(),
+                     program);
+        return kExitUsage;
+    }
+    try {
+        return run();
+    } catch (const Error &e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return e.exit_code();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return kExitIoError;
+    }
+}
 
 }  // namespace cli

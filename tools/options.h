@@ -1,9 +1,14 @@
 // options.h - option values shared by g726enc and g726dec
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "codeword_stream.h"
+
+namespace CLI {
+class App;
+}
 
 namespace cli {
 
@@ -17,5 +22,11 @@ Packing packing(const std::string &name);
 
 // Shared --help text on the two packing orders.
 extern const char *const kPackingHelp;
+
+// Parses the command line and calls run, turning every failure into one
+// line on standard error ("program: message") and the exit status: usage
+// errors 2, the rest as the cli::Error says (1 for anything else).
+int parse_and_run(const char *program, CLI::App &app, int argc, char **argv,
+                  const std::function<int()> &run);
 
 }  // namespace cli
