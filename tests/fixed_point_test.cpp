@@ -1,7 +1,12 @@
 // Fixed-point primitives and the shape of the rate tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "codec/g726_fixed.h"
+#include "codec/g726_kernel.h"
+#include "codec/g726_quantizer.h"
 #include "codec/g726_tables.h"
 
 namespace {
@@ -146,3 +151,56 @@ TEST(RateTables, ShapeOfEverySet) {
 }
 
 }  // namespace
+
+// The encoder loops use branch-free forms of the primitives; they must equal
+// the definitions everywhere.
+namespace fast_forms {
+
+TEST(FastForms, FloatOfAMagnitude) {
+    for (uint32_t m = 0; m <= 65535; ++m) {
+        for (int32_t sign : {0, -1}) {
+            const g726_hist h = g726_hist_from_magnitude(m, sign);
+            const g726_float f =
+                g726_float_from_int(sign ? -static_cast<int32_t>(m) : static_cast<int32_t>(m));
+            ASSERT_EQ(h.exp, f.exp) << m;
+            ASSERT_EQ(h.mant, f.mant) << m;
+            if (m != 0) {
+                ASSERT_EQ(h.sign & 1, f.sign) << m;
+            }
+        }
+    }
+}
+
+TEST(FastForms, ProductOfCoefficientAndHistory) {
+    std::vector<g726_hist> histories;
+    for (int sign = 0; sign <= 1; ++sign) {
+        for (int exp = 0; exp <= 16; ++exp) {
+            for (int mant = 32; mant <= 63; ++mant) {
+                histories.push_back(
+                    g726_hist_from_float({static_cast<uint8_t>(sign), static_cast<uint8_t>(exp),
+                                          static_cast<uint8_t>(mant)}));
+            }
+        }
+    }
+    // Every coefficient the predictor can hold, in steps, and the edges.
+    std::vector<int32_t> coefficients;
+    for (int32_t c = -65536 - 128; c <= 65536 + 128; c += 37) coefficients.push_back(c);
+    for (int32_t c : {-4, -3, -2, -1, 0, 1, 2, 3, 4, 5}) coefficients.push_back(c);
+    for (int32_t c : coefficients) {
+        const g726_float fc = g726_float_from_int(c >> 2);
+        for (const g726_hist &h : histories) {
+            ASSERT_EQ(g726_product(c, h), g726_fmult(fc, g726_float_from_hist(h))) << c;
+        }
+    }
+}
+
+TEST(FastForms, LogMagnitude) {
+    for (uint32_t m = 0; m <= 70000; ++m) {
+        const uint32_t s = std::min<uint32_t>(m, 65535);
+        const int32_t e = g726_msb16(s);
+        ASSERT_EQ(g726_log_magnitude(m), (e << 7) + (static_cast<int32_t>((s << 7) >> e) & 127))
+            << m;
+    }
+}
+
+}  // namespace fast_forms
