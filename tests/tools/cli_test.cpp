@@ -157,10 +157,10 @@ TEST(Tools, StandardInputAndOutput) {
 
 TEST(Tools, WavVariantsEncode) {
     ScratchDir dir;
-    using tool_test::WavSpec;
+    using tool_test::WavLayout;
     struct Case {
         const char *name;
-        WavSpec spec;
+        WavLayout layout;
     };
     const Case cases[] = {
         {"8-bit", {1, 1, 8000, 8}},
@@ -179,13 +179,13 @@ TEST(Tools, WavVariantsEncode) {
     for (const Case &c : cases) {
         // One second of a 440 Hz tone with a slow vibrato.
         std::vector<double> samples;
-        for (uint32_t i = 0; i < c.spec.rate; ++i) {
-            const double t = static_cast<double>(i) / c.spec.rate;
+        for (uint32_t i = 0; i < c.layout.rate; ++i) {
+            const double t = static_cast<double>(i) / c.layout.rate;
             const double v = 0.5 * std::sin(2 * M_PI * (440 * t + 3 * std::sin(2 * M_PI * 2 * t)));
-            for (int ch = 0; ch < c.spec.channels; ++ch) samples.push_back(v);
+            for (int ch = 0; ch < c.layout.channels; ++ch) samples.push_back(v);
         }
         const std::string in = (dir / "in.wav").string(), out = (dir / "out.g726").string();
-        write_file(in, tool_test::build_wav(c.spec, samples));
+        write_file(in, tool_test::build_wav(c.layout, samples));
         const RunResult r = run({kEnc, "--report", in, out});
         ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
         // 8000 samples at 4 bits, give or take the resampler's edges.

@@ -98,7 +98,7 @@ inline RunResult run(const std::vector<std::string> &args,
 
 // WAV files of any supported layout, built from samples in -1 .. 1 per
 // channel (frames interleaved).
-struct WavSpec {
+struct WavLayout {
     uint16_t tag = 1;  // 1 PCM, 3 float, 6 A-law, 7 mu-law
     uint16_t channels = 1;
     uint32_t rate = 8000;
@@ -137,12 +137,12 @@ inline uint8_t linear_to_alaw(int v) {
     return static_cast<uint8_t>((sign | exponent << 4 | mantissa) ^ 0x55);
 }
 
-inline std::vector<uint8_t> build_wav(const WavSpec &spec, const std::vector<double> &samples) {
+inline std::vector<uint8_t> build_wav(const WavLayout &layout, const std::vector<double> &samples) {
     std::vector<uint8_t> data;
     for (double x : samples) {
-        switch (spec.tag) {
+        switch (layout.tag) {
             case 3:
-                if (spec.bits == 32) {
+                if (layout.bits == 32) {
                     const float f = static_cast<float>(x);
                     uint32_t u;
                     std::memcpy(&u, &f, 4);
@@ -161,30 +161,30 @@ inline std::vector<uint8_t> build_wav(const WavSpec &spec, const std::vector<dou
                 break;
             default:
                 // Full scale is 2^(bits - 1), as the reader divides; 8-bit is unsigned.
-                const double scale = std::ldexp(1.0, spec.bits - 1);
+                const double scale = std::ldexp(1.0, layout.bits - 1);
                 const long long v =
                     std::clamp(std::llround(x * scale), static_cast<long long>(-scale),
                                static_cast<long long>(scale) - 1);
-                if (spec.bits == 8) {
+                if (layout.bits == 8) {
                     data.push_back(static_cast<uint8_t>(v + 128));
                 } else {
-                    put_le(data, static_cast<uint64_t>(v), spec.bits / 8);
+                    put_le(data, static_cast<uint64_t>(v), layout.bits / 8);
                 }
         }
     }
-    const uint16_t align = static_cast<uint16_t>(spec.channels * spec.bits / 8);
+    const uint16_t align = static_cast<uint16_t>(layout.channels * layout.bits / 8);
     std::vector<uint8_t> fmt;
-    put_le(fmt, spec.extensible ? 0xFFFE : spec.tag, 2);
-    put_le(fmt, spec.channels, 2);
-    put_le(fmt, spec.rate, 4);
-    put_le(fmt, uint64_t{spec.rate} * align, 4);
+    put_le(fmt, layout.extensible ? 0xFFFE : layout.tag, 2);
+    put_le(fmt, layout.channels, 2);
+    put_le(fmt, layout.rate, 4);
+    put_le(fmt, uint64_t{layout.rate} * align, 4);
     put_le(fmt, align, 2);
-    put_le(fmt, spec.bits, 2);
-    if (spec.extensible) {
+    put_le(fmt, layout.bits, 2);
+    if (layout.extensible) {
         put_le(fmt, 22, 2);
-        put_le(fmt, spec.bits, 2);
-        put_le(fmt, spec.channels == 2 ? 3 : 4, 4);
-        put_le(fmt, spec.tag, 2);
+        put_le(fmt, layout.bits, 2);
+        put_le(fmt, layout.channels == 2 ? 3 : 4, 4);
+        put_le(fmt, layout.tag, 2);
         const uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
         fmt.insert(fmt.end(), tail, tail + 14);
     }
@@ -194,7 +194,7 @@ inline std::vector<uint8_t> build_wav(const WavSpec &spec, const std::vector<dou
     put_tag(body, "fmt ");
     put_le(body, fmt.size(), 4);
     body.insert(body.end(), fmt.begin(), fmt.end());
-    if (spec.odd_chunk) {
+    if (layout.odd_chunk) {
         put_tag(body, "LIST");
         put_le(body, 3, 4);
         put_tag(body, "abc");  // three bytes and the pad byte

@@ -11,7 +11,7 @@
 namespace {
 
 using tool_test::build_wav;
-using tool_test::WavSpec;
+using tool_test::WavLayout;
 
 std::vector<double> read_all(const std::vector<uint8_t> &file, wav::Format *format = nullptr) {
     std::istringstream in(std::string(file.begin(), file.end()));
@@ -41,7 +41,7 @@ std::vector<double> ramp(size_t n) {
 TEST(WavReader, EveryEncodingAndLayout) {
     struct Case {
         const char *name;
-        WavSpec spec;
+        WavLayout layout;
         double tolerance;
     };
     const Case cases[] = {
@@ -60,9 +60,9 @@ TEST(WavReader, EveryEncodingAndLayout) {
     const std::vector<double> mono = ramp(301);
     for (const Case &c : cases) {
         wav::Format f;
-        const std::vector<double> got = read_all(build_wav(c.spec, mono), &f);
+        const std::vector<double> got = read_all(build_wav(c.layout, mono), &f);
         ASSERT_EQ(got.size(), mono.size()) << c.name;
-        EXPECT_EQ(f.sample_rate, c.spec.rate) << c.name;
+        EXPECT_EQ(f.sample_rate, c.layout.rate) << c.name;
         for (size_t i = 0; i < mono.size(); ++i) {
             ASSERT_NEAR(got[i], mono[i], c.tolerance) << c.name << " sample " << i;
         }
