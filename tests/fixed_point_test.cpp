@@ -6,6 +6,7 @@
 
 #include "codec/g726_fixed.h"
 #include "codec/g726_kernel.h"
+#include "codec/g726_kernel_avx2.h"
 #include "codec/g726_quantizer.h"
 #include "codec/g726_tables.h"
 
@@ -193,6 +194,33 @@ TEST(FastForms, ProductOfCoefficientAndHistory) {
         }
     }
 }
+
+#if G726_HAVE_AVX2_PATH
+TEST(FastForms, VectorProducts) {
+    if (!g726_cpu_has_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    for (int32_t base = -65536 - 128; base <= 65536 + 128; base += 8 * 3) {
+        int32_t coef[8];
+        for (int i = 0; i < 8; ++i) coef[i] = base + 3 * i;
+        for (int sign = 0; sign <= 1; ++sign) {
+            for (int exp = 0; exp <= 16; ++exp) {
+                for (int mant = 32; mant + 2 <= 63; mant += 3) {
+                    g726_float hist[8];
+                    for (int i = 0; i < 8; ++i) {
+                        hist[i] = {static_cast<uint8_t>(sign), static_cast<uint8_t>(exp),
+                                   static_cast<uint8_t>(mant + (i % 3))};
+                    }
+                    int32_t out[8];
+                    g726_avx2_products(coef, hist, out);
+                    for (int i = 0; i < 8; ++i) {
+                        ASSERT_EQ(out[i], g726_fmult(g726_float_from_int(coef[i] >> 2), hist[i]))
+                            << coef[i] << " " << sign << " " << exp << " " << int{hist[i].mant};
+                    }
+                }
+            }
+        }
+    }
+}
+#endif
 
 TEST(FastForms, LogMagnitude) {
     for (uint32_t m = 0; m <= 70000; ++m) {

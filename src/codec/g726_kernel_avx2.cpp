@@ -30,6 +30,54 @@ inline g726_hist unpack_hist(int32_t v) {
     return {v & 0xFF, (v >> 8) & 0xFF, v >> 31};
 }
 
+// The bit length of each lane's value, which must be below 2^16 (the
+// coefficients' magnitudes stay below 2^15): per byte from two nibble
+// lookups, then the high byte's length plus 8 where it is not empty.
+G726_AVX2_INLINE __m256i bit_width16(__m256i m) {
+    const __m256i low_nibble_bits =
+        _mm256_setr_epi8(0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 0, 1, 2, 2, 3, 3, 3, 3, 4,
+                         4, 4, 4, 4, 4, 4, 4);
+    const __m256i high_nibble_bits =
+        _mm256_setr_epi8(0, 5, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 0, 5, 6, 6, 7, 7, 7, 7, 8,
+                         8, 8, 8, 8, 8, 8, 8);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i per_byte = _mm256_max_epu8(
+        _mm256_shuffle_epi8(low_nibble_bits, _mm256_and_si256(m, nibble)),
+        _mm256_shuffle_epi8(high_nibble_bits, _mm256_and_si256(_mm256_srli_epi16(m, 4), nibble)));
+    const __m256i low = _mm256_and_si256(per_byte, _mm256_set1_epi32(0xFF));
+    const __m256i high = _mm256_srli_epi32(per_byte, 8);  // bytes 2 and 3 are empty
+    const __m256i high_plus = _mm256_add_epi32(
+        high,
+        _mm256_and_si256(_mm256_cmpgt_epi32(high, _mm256_setzero_si256()), _mm256_set1_epi32(8)));
+    return _mm256_max_epi32(low, high_plus);
+}
+
+// FMULT on all eight lanes: each lane's coefficient (as G.726 keeps it, 14
+// fractional bits; its float is taken of coef >> 2) times the lane's packed
+// history value, wrapped to 16 bits.
+G726_AVX2_INLINE __m256i products(__m256i coef, __m256i hist) {
+    const __m256i c = _mm256_srai_epi32(coef, 2);
+    const __m256i c_sign = _mm256_srai_epi32(c, 31);
+    const __m256i m = _mm256_abs_epi32(c);
+    const __m256i ec = bit_width16(m);
+    const __m256i mc =
+        _mm256_or_si256(_mm256_srlv_epi32(_mm256_slli_epi32(m, 6), ec), _mm256_set1_epi32(32));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i mh = _mm256_and_si256(hist, byte);
+    const __m256i eh = _mm256_and_si256(_mm256_srli_epi32(hist, 8), byte);
+    const __m256i h_sign = _mm256_srai_epi32(hist, 31);
+    // Both mantissas are below 64, so the 16-bit multiply is exact.
+    const __m256i p =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(mc, mh), _mm256_set1_epi32(48)), 4);
+    // (p << e) >> 19 as (p << 13) >> (32 - e); a count of 32 gives 0.
+    const __m256i e = _mm256_add_epi32(ec, eh);
+    const __m256i shifted =
+        _mm256_srlv_epi32(_mm256_slli_epi32(p, 13), _mm256_sub_epi32(_mm256_set1_epi32(32), e));
+    const __m256i sign = _mm256_xor_si256(c_sign, h_sign);
+    const __m256i product = _mm256_sub_epi32(_mm256_xor_si256(shifted, sign), sign);
+    return _mm256_srai_epi32(_mm256_slli_epi32(product, 16), 16);
+}
+
 struct avx2_predictor {
     __m256i coef;  // b[0..5], a[0], a[1]
     __m256i hist;  // packed dq[0..5], sr[0], sr[1]
@@ -96,34 +144,7 @@ struct avx2_predictor {
         const __m256i fresh = _mm256_setr_epi32(new_dq, 0, 0, 0, 0, 0, new_sr, 0);
         hist = _mm256_blend_epi32(moved, fresh, 0x41);
 
-        // FMULT on all eight lanes. The coefficient's G.726 float comes from
-        // the IEEE single of |c >> 2|, which holds it exactly (|c| < 2^24):
-        // its biased exponent minus 126 is the bit length and its top five
-        // fraction bits are the mantissa below the leading one.
-        const __m256i c = _mm256_srai_epi32(coef, 2);
-        const __m256i c_sign = _mm256_srai_epi32(c, 31);
-        const __m256i m = _mm256_abs_epi32(c);
-        const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(m));
-        const __m256i ec =
-            _mm256_max_epi32(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(126)),
-                             _mm256_setzero_si256());
-        const __m256i mc =
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), _mm256_set1_epi32(31)),
-                            _mm256_set1_epi32(32));
-        const __m256i byte = _mm256_set1_epi32(0xFF);
-        const __m256i mh = _mm256_and_si256(hist, byte);
-        const __m256i eh = _mm256_and_si256(_mm256_srli_epi32(hist, 8), byte);
-        const __m256i h_sign = _mm256_srai_epi32(hist, 31);
-        // Both mantissas are below 64, so the 16-bit multiply is exact.
-        const __m256i p = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi16(mc, mh), _mm256_set1_epi32(48)), 4);
-        // (p << e) >> 19 as (p << 13) >> (32 - e); a count of 32 gives 0.
-        const __m256i e = _mm256_add_epi32(ec, eh);
-        const __m256i shifted =
-            _mm256_srlv_epi32(_mm256_slli_epi32(p, 13), _mm256_sub_epi32(_mm256_set1_epi32(32), e));
-        const __m256i sign = _mm256_xor_si256(c_sign, h_sign);
-        const __m256i product = _mm256_sub_epi32(_mm256_xor_si256(shifted, sign), sign);
-        const __m256i wrapped = _mm256_srai_epi32(_mm256_slli_epi32(product, 16), 16);
+        const __m256i wrapped = products(coef, hist);
 
         // Lanes 0..5 sum to the zero predictor's part, 6 and 7 to the poles'.
         const __m128i lo = _mm256_castsi256_si128(wrapped);
@@ -146,6 +167,15 @@ __attribute__((flatten)) G726_AVX2_TARGET int32_t encode_avx2(g726_enc_state *st
 }
 
 }  // namespace
+
+G726_AVX2_TARGET void g726_avx2_products(const int32_t coef[8], const g726_float hist[8],
+                                         int32_t out[8]) {
+    int32_t packed[8];
+    for (int i = 0; i < 8; ++i) packed[i] = pack_hist(g726_hist_from_float(hist[i]));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(coef));
+    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(packed));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), products(c, h));
+}
 
 const g726_encode_fn g726_avx2_encoders[4] = {
     encode_avx2<2>,
