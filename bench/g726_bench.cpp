@@ -23,7 +23,7 @@
 #include "codec/g726_quantizer.h"
 #include "g726_enc.h"
 #include "reference_model.h"
-#include "wav.h"
+#include "speech_sample.h"
 
 namespace {
 
@@ -32,21 +32,7 @@ constexpr size_t kSamples = 8000 * kSeconds;
 
 // The bundled speech sample, repeated to ten seconds.
 const std::vector<int16_t> &speech() {
-    static const std::vector<int16_t> samples = [] {
-        std::ifstream in(G726_EXAMPLE_WAV, std::ios::binary);
-        wav::Reader reader(in);
-        std::vector<double> frames;
-        while (reader.read(frames, 4096) > 0) {
-        }
-        std::vector<int16_t> s;
-        while (s.size() < kSamples) {
-            for (double v : frames)
-                s.push_back(
-                    static_cast<int16_t>(std::clamp(std::lround(v * 32768), -32768L, 32767L)));
-        }
-        s.resize(kSamples);
-        return s;
-    }();
+    static const std::vector<int16_t> samples = repeated_speech(kSamples);
     return samples;
 }
 

@@ -15,7 +15,7 @@
 #include "codec/g726_paths.h"
 #include "g726_enc.h"
 #include "reference_model.h"
-#include "wav.h"
+#include "speech_sample.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -23,16 +23,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     int bits = std::atoi(argv[2]);
-    std::ifstream file(G726_EXAMPLE_WAV, std::ios::binary);
-    wav::Reader reader(file);
-    std::vector<double> frames;
-    while (reader.read(frames, 4096) > 0) {
-    }
-    std::vector<int16_t> s;
-    while (s.size() < 80000) {
-        for (double v : frames) s.push_back(static_cast<int16_t>(std::lround(v * 32768)));
-    }
-    s.resize(80000);
+    const std::vector<int16_t> s = repeated_speech(80000);
 
     size_t bytes = 0;
     if (std::strcmp(argv[1], "reference") == 0) {

@@ -53,7 +53,7 @@ class Encoder {
 
     // Encodes one block through g726_enc and returns the bytes it completed.
     std::vector<uint8_t> encode(const int16_t *samples, size_t count) {
-        std::vector<uint8_t> out(G726_ENC_OUTPUT_BOUND(count, bits_) + 1);
+        std::vector<uint8_t> out(G726_ENC_OUTPUT_BOUND(count, bits_));  // exactly the promise
         if (count == 0) return {};
         g726_enc_input in{samples, 0, static_cast<int32_t>(2 * count)};
         int written = -1;

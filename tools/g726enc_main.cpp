@@ -77,9 +77,7 @@ class SampleSource {
 
   private:
     static void append(const std::vector<double> &in, std::vector<int16_t> &out) {
-        for (double v : in)
-            out.push_back(
-                static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L)));
+        for (double v : in) out.push_back(wav::to_pcm16(v));
     }
 
     bool read_raw(std::vector<int16_t> &out) {

@@ -2,7 +2,6 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cstdio>
 

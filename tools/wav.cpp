@@ -249,6 +249,17 @@ size_t Reader::read(std::vector<double> &out, size_t max_frames) {
     return frames;
 }
 
+std::vector<double> Reader::read_all() {
+    std::vector<double> out;
+    while (read(out, 4096) > 0) {
+    }
+    return out;
+}
+
+int16_t to_pcm16(double v) {
+    return static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L));
+}
+
 int16_t alaw_to_linear(uint8_t code) {
     // Even bits are inverted on the line; the sign bit is 1 for positive.
     const unsigned a = code ^ 0x55u;

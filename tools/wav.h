@@ -46,6 +46,8 @@ class Reader {
     // Appends up to max_frames mixed-down frames to out; returns how many
     // it appended, 0 at the end of the data.
     size_t read(std::vector<double> &out, size_t max_frames);
+    // The rest of the data, mixed down.
+    std::vector<double> read_all();
 
     // True when the data chunk ended before its declared size (a cut-off
     // file). Streamed files that declare an unknown size do not count.
@@ -59,6 +61,10 @@ class Reader {
     bool truncated_ = false;
     std::vector<unsigned char> buffer_;
 };
+
+// A sample in -1 .. 1 as 16-bit PCM, rounded and clipped; exact for values
+// that came from 16-bit samples.
+int16_t to_pcm16(double v);
 
 // G.711 expansion to 16-bit linear, as the standard's decoding tables.
 int16_t alaw_to_linear(uint8_t code);

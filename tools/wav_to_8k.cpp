@@ -26,9 +26,8 @@ int main(int argc, char **argv) {
         }
         try {
             wav::Reader reader(in);
-            std::vector<double> frames, out;
-            while (reader.read(frames, 4096) > 0) {
-            }
+            const std::vector<double> frames = reader.read_all();
+            std::vector<double> out;
             if (reader.format().sample_rate != 8000) {
                 Resampler resampler(reader.format().sample_rate, 8000);
                 resampler.process(frames, out);
@@ -37,10 +36,7 @@ int main(int argc, char **argv) {
                 out = frames;
             }
             if (!joined.empty()) joined.insert(joined.end(), 2000, 0);
-            for (double v : out) {
-                joined.push_back(
-                    static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L)));
-            }
+            for (double v : out) joined.push_back(wav::to_pcm16(v));
         } catch (const wav::FormatError &e) {
             std::fprintf(stderr, "wav_to_8k: %s: %s\n", argv[i], e.what());
             return 1;

@@ -22,12 +22,10 @@ namespace {
 std::vector<int16_t> bundled_speech() {
     std::ifstream in(EXAMPLE_WAV, std::ios::binary);
     wav::Reader reader(in);
-    std::vector<double> frames;
-    while (reader.read(frames, 4096) > 0) {
-    }
+    const std::vector<double> frames = reader.read_all();
     std::vector<int16_t> s;
     for (int repeat = 0; repeat < 3; ++repeat) {  // 7.6 s, for the longer cuts
-        for (double v : frames) s.push_back(static_cast<int16_t>(std::lround(v * 32768)));
+        for (double v : frames) s.push_back(wav::to_pcm16(v));
     }
     return s;
 }

@@ -126,28 +126,28 @@ TEST(WavReader, Errors) {
     }
 }
 
-TEST(WavReader, CutOffDataIsReadAndFlagged) {
-    std::vector<uint8_t> file = build_wav({}, ramp(100));
-    file.resize(file.size() - 41);  // 20 frames and a half
-    std::istringstream in(std::string(file.begin(), file.end()));
-    wav::Reader reader(in);
-    std::vector<double> out;
-    while (reader.read(out, 64) > 0) {
+// Data that ends before its declared size is read and flagged; a streamed
+// file that declares an unknown size (all ones) is read to its end and not.
+TEST(WavReader, DataEndingEarlyOrOfUnknownSize) {
+    const std::vector<uint8_t> full = build_wav({}, ramp(100));
+    std::vector<uint8_t> cut_off = full;
+    cut_off.resize(full.size() - 41);  // 20 frames and a half
+    std::vector<uint8_t> streamed = full;
+    for (size_t i : {4u, 40u})
+        streamed[i] = streamed[i + 1] = streamed[i + 2] = streamed[i + 3] = 0xFF;
+    struct Case {
+        const char *name;
+        const std::vector<uint8_t> &file;
+        size_t frames;
+        bool truncated;
+    };
+    for (const Case &c : {Case{"complete", full, 100, false}, Case{"cut off", cut_off, 79, true},
+                          Case{"streamed", streamed, 100, false}}) {
+        std::istringstream in(std::string(c.file.begin(), c.file.end()));
+        wav::Reader reader(in);
+        EXPECT_EQ(reader.read_all().size(), c.frames) << c.name;
+        EXPECT_EQ(reader.truncated(), c.truncated) << c.name;
     }
-    EXPECT_EQ(out.size(), 79u);
-    EXPECT_TRUE(reader.truncated());
-}
-
-TEST(WavReader, StreamedFileOfUnknownSize) {
-    std::vector<uint8_t> file = build_wav({}, ramp(100));
-    for (size_t i : {4u, 40u}) file[i] = file[i + 1] = file[i + 2] = file[i + 3] = 0xFF;
-    std::istringstream in(std::string(file.begin(), file.end()));
-    wav::Reader reader(in);
-    std::vector<double> out;
-    while (reader.read(out, 64) > 0) {
-    }
-    EXPECT_EQ(out.size(), 100u);
-    EXPECT_FALSE(reader.truncated());
 }
 
 TEST(WavWriter, RoundTrip) {
