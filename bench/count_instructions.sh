@@ -1,27 +1,26 @@
 #!/usr/bin/env bash
-# Instructions per sample of each encoder loop at each width, counted by
-# callgrind inside the encode calls only (repeatable, unlike times on a
-# shared machine). Usage: bench/count_instructions.sh [BUILD_DIR]
+# Instructions per sample of each loop at each width, encoding and decoding,
+# counted by callgrind inside the library calls only (repeatable, unlike
+# times on a shared machine). Usage: bench/count_instructions.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build/release}
 count=$build/bench/g726_count
+ir_per_sample() {  # COLLECT ARGS...
+  local collect=$1 out
+  shift
+  out=$(mktemp)
+  if valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="$collect" \
+       "$count" "$@" >/dev/null 2>&1; then
+    callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print int($1 / 80000)}'
+  else
+    echo -
+  fi
+  rm -f "$out"
+}
 for bits in 2 3 4 5; do
-  line="bits $bits:"
-  for path in reference scalar avx2; do
-    if [ "$path" = reference ]; then
-      collect='g726_reference::Encoder::encode*'
-    else
-      collect='g726_enc'
-    fi
-    out=$(mktemp)
-    if valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="$collect" \
-         "$count" "$path" "$bits" >/dev/null 2>&1; then
-      ir=$(callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
-      line="$line $path $((ir / 80000))"
-    else
-      line="$line $path -"
-    fi
-    rm -f "$out"
-  done
+  line="bits $bits: encode reference $(ir_per_sample 'g726_reference::Coder::encode*' reference "$bits")"
+  for loop in portable avx2; do line="$line $loop $(ir_per_sample g726_enc "$loop" "$bits")"; done
+  line="$line; decode"
+  for loop in portable avx2; do line="$line $loop $(ir_per_sample g726_dec "$loop" "$bits" decode)"; done
   echo "$line instructions/sample"
 done

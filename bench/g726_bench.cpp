@@ -1,11 +1,11 @@
-// g726_bench - encoder throughput: every encoder loop at every width on
+// g726_bench - encoder and decoder throughput: every loop at every width on
 // speech and on full-band noise, in 20 ms blocks and in single samples, on
 // one and on several threads, against the plain reference model measured in
 // the same process; and the per-sample quantizer and adaptation step.
 //
 // After the runs a summary table gives samples per second, the speed-up
-// over the reference model and the number of 8 kHz channels one core
-// encodes in real time.
+// over the reference model, the number of 8 kHz channels one core encodes in
+// real time, and the decoders' rates beside the encoders'.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "api/g726_enc_state.h"
-#include "codec/g726_adapt.h"
-#include "codec/g726_paths.h"
+#include "codec/g726_loop.h"
+#include "codec/g726_loops.h"
 #include "codec/g726_quantizer.h"
+#include "codec/g726_state.h"
+#include "g726_dec.h"
 #include "g726_enc.h"
 #include "reference_model.h"
 #include "speech_sample.h"
@@ -54,23 +55,18 @@ const std::vector<int16_t> &signal(int index) {
 }
 
 // A library handle forced onto one encoder loop.
-void *make_handle(int bits, int path) {
+void *make_handle(int bits, int loop) {
     void *handle = nullptr;
     g726_enc_init(&handle);
     g726_enc_setFormat(handle, &bits);
-    const int16_t none = 0;
-    unsigned char unused;
-    int count;
-    const g726_enc_input in{&none, 0, 1};  // runs the reset, encodes nothing
-    g726_enc(handle, &in, &unused, &count);
-    static_cast<g726_enc_state *>(handle)->path = path;
+    g726_force_loop(static_cast<g726_enc_state *>(handle), loop);
     return handle;
 }
 
 // Encodes the whole signal in blocks on one handle of the given loop.
-void encode_stream(int bits, int path, const std::vector<int16_t> &s, size_t block,
+void encode_stream(int bits, int loop, const std::vector<int16_t> &s, size_t block,
                    std::vector<unsigned char> &out) {
-    void *handle = make_handle(bits, path);
+    void *handle = make_handle(bits, loop);
     for (size_t k = 0; k + block <= s.size(); k += block) {
         const g726_enc_input in{s.data() + k, 0, static_cast<int32_t>(2 * block)};
         int count;
@@ -80,42 +76,85 @@ void encode_stream(int bits, int path, const std::vector<int16_t> &s, size_t blo
     g726_enc_deInit(&handle);
 }
 
-// Path 0 is the reference model.
-void BM_Encode(benchmark::State &state, int bits, int sig, size_t block, int path) {
+// Loop 0 is the reference model.
+void BM_Encode(benchmark::State &state, int bits, int sig, size_t block, int loop) {
     const std::vector<int16_t> &s = signal(sig);
-    if (path != 0 && !g726_path_available(path)) {
-        state.SkipWithError("path not available on this processor");
+    if (loop != 0 && !g726_loop_available(loop)) {
+        state.SkipWithError("loop not available on this processor");
         return;
     }
     std::vector<unsigned char> out(G726_ENC_OUTPUT_BOUND(block, bits) + 1);
     for (auto _ : state) {
-        if (path == 0) {
-            g726_reference::Encoder ref(bits);
+        if (loop == 0) {
+            g726_reference::Coder ref(bits);
             for (size_t k = 0; k + block <= s.size(); k += block) {
                 benchmark::DoNotOptimize(ref.encode(s.data() + k, block));
             }
         } else {
-            encode_stream(bits, path, s, block, out);
+            encode_stream(bits, loop, s, block, out);
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(s.size()));
 }
 
-const char *const kPathNames[] = {"reference", "scalar", "avx2"};
+// Decodes the signal's stream in pieces of the bytes of `block` samples (one
+// byte for single samples); loop 0 is the reference model.
+void BM_Decode(benchmark::State &state, int bits, int sig, size_t block, int loop) {
+    if (loop != 0 && !g726_loop_available(loop)) {
+        state.SkipWithError("loop not available on this processor");
+        return;
+    }
+    std::vector<unsigned char> stream(G726_ENC_OUTPUT_BOUND(signal(sig).size(), bits));
+    encode_stream(bits, G726_LOOP_PORTABLE, signal(sig), signal(sig).size(), stream);
+    const size_t piece = std::max<size_t>(1, block * static_cast<size_t>(bits) / 8);
+    std::vector<int16_t> out(G726_DEC_OUTPUT_BOUND(piece, bits));
+    size_t samples = 0;
+    for (auto _ : state) {
+        if (loop == 0) {  // registered at 32 kbit/s only: two codewords a byte
+            g726_reference::Coder ref(4);
+            for (unsigned char byte : stream) {
+                benchmark::DoNotOptimize(ref.decode_sample(byte >> 4));
+                benchmark::DoNotOptimize(ref.decode_sample(byte & 15u));
+            }
+            samples += stream.size() * 2;
+            continue;
+        }
+        void *handle = nullptr;
+        g726_dec_init(&handle);
+        g726_dec_setFormat(handle, &bits);
+        g726_force_loop(static_cast<g726_dec_state *>(handle), loop);
+        for (size_t k = 0; k + piece <= stream.size(); k += piece) {
+            const g726_dec_input in{stream.data() + k, 0, static_cast<int32_t>(piece)};
+            int count;
+            g726_dec(handle, &in, out.data(), &count);
+            benchmark::DoNotOptimize(out.data());
+            samples += static_cast<size_t>(count);
+        }
+        g726_dec_deInit(&handle);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(samples));
+}
 
-void register_encode() {
+const char *const kLoopNames[] = {"reference", "portable", "avx2"};
+
+void register_coders() {
     for (int bits = 2; bits <= 5; ++bits) {
         for (int sig : {0, 1}) {
-            for (int path = 0; path < G726_PATH_COUNT; ++path) {
+            for (int loop = 0; loop < G726_LOOP_COUNT; ++loop) {
                 for (int block : {160, 1}) {
-                    if (path == 0 && block == 1) continue;  // the model has no block structure
-                    const std::string name = std::string("encode/") + kPathNames[path] + "/" +
+                    if (loop == 0 && block == 1) continue;  // the model has no block structure
+                    const std::string tail = std::string(kLoopNames[loop]) + "/" +
                                              (sig == 0 ? "speech" : "noise") +
                                              "/bits:" + std::to_string(bits) +
                                              "/block:" + std::to_string(block);
-                    benchmark::RegisterBenchmark(name.c_str(), BM_Encode, bits, sig,
-                                                 static_cast<size_t>(block), path)
+                    benchmark::RegisterBenchmark(("encode/" + tail).c_str(), BM_Encode, bits, sig,
+                                                 static_cast<size_t>(block), loop)
+                        ->Unit(benchmark::kMillisecond);
+                    // The reference decoder is timed at 32 kbit/s only.
+                    if (loop == 0 && bits != 4) continue;
+                    benchmark::RegisterBenchmark(("decode/" + tail).c_str(), BM_Decode, bits, sig,
+                                                 static_cast<size_t>(block), loop)
                         ->Unit(benchmark::kMillisecond);
                 }
             }
@@ -123,12 +162,12 @@ void register_encode() {
     }
 }
 
-// One handle per thread on the best path: the aggregate rate should grow
+// One handle per thread on the best loop: the aggregate rate should grow
 // with the number of threads up to the number of cores.
 void BM_EncodeThreads(benchmark::State &state) {
     const std::vector<int16_t> &s = speech();
     std::vector<unsigned char> out(G726_ENC_OUTPUT_BOUND(160, 4));
-    for (auto _ : state) encode_stream(4, g726_best_path(), s, 160, out);
+    for (auto _ : state) encode_stream(4, g726_best_loop(), s, 160, out);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(s.size()));
 }
@@ -142,11 +181,11 @@ void register_threads() {
     b->Threads(cores)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-// The per-sample building blocks on the state record, as the decoder uses them.
+// The per-sample building blocks on the state record, one codeword at a time.
 void BM_Quantize(benchmark::State &state) {
-    g726_enc_state st{};
+    g726_coding_state st{};
     st.codeBits = static_cast<int>(state.range(0));
-    g726_enc_reset(&st);
+    g726_coding_reset(&st);
     const std::vector<int16_t> &s = noise();
     size_t k = 0;
     for (auto _ : state) {
@@ -158,9 +197,9 @@ void BM_Quantize(benchmark::State &state) {
 }
 
 void BM_Adapt(benchmark::State &state) {
-    g726_enc_state st{};
+    g726_coding_state st{};
     st.codeBits = static_cast<int>(state.range(0));
-    g726_enc_reset(&st);
+    g726_coding_reset(&st);
     const std::vector<int16_t> &s = speech();
     const uint32_t mask = (1u << st.codeBits) - 1;
     size_t k = 0;
@@ -192,28 +231,38 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         std::printf(
             "\nsamples per second (millions), speed-up over the reference model, "
             "channels in real time per core\n");
-        std::printf("%-7s %-5s %10s %18s %18s %16s %16s\n", "signal", "bits", "reference", "scalar",
-                    "avx2", "scalar 1-sample", "avx2 1-sample");
+        std::printf("%-7s %-5s %10s %18s %18s %16s %16s %14s %14s\n", "signal", "bits", "reference",
+                    "portable", "avx2", "portable 1-sample", "avx2 1-sample", "decode portable",
+                    "decode avx2");
         for (const char *sig : {"speech", "noise"}) {
             for (int bits = 2; bits <= 5; ++bits) {
                 const std::string tail = std::string("/") + sig + "/bits:" + std::to_string(bits);
                 const double ref = rate("encode/reference" + tail + "/block:160");
                 std::printf("%-7s %-5d %10.2f", sig, bits, ref / 1e6);
-                for (const char *path : {"scalar", "avx2"}) {
-                    const double r = rate(std::string("encode/") + path + tail + "/block:160");
+                for (const char *loop : {"portable", "avx2"}) {
+                    const double r = rate(std::string("encode/") + loop + tail + "/block:160");
                     if (r > 0 && ref > 0) {
                         std::printf(" %5.2f x%4.1f %6.0fch", r / 1e6, r / ref, r / 8000);
                     } else {
                         std::printf(" %18s", "-");
                     }
                 }
-                for (const char *path : {"scalar", "avx2"}) {
-                    const double block = rate(std::string("encode/") + path + tail + "/block:160");
-                    const double single = rate(std::string("encode/") + path + tail + "/block:1");
+                for (const char *loop : {"portable", "avx2"}) {
+                    const double block = rate(std::string("encode/") + loop + tail + "/block:160");
+                    const double single = rate(std::string("encode/") + loop + tail + "/block:1");
                     if (single > 0) {
                         std::printf(" %6.2f (%.2fx)", single / 1e6, block / single);
                     } else {
                         std::printf(" %16s", "-");
+                    }
+                }
+                for (const char *loop : {"portable", "avx2"}) {
+                    const double enc = rate(std::string("encode/") + loop + tail + "/block:160");
+                    const double dec = rate(std::string("decode/") + loop + tail + "/block:160");
+                    if (dec > 0 && enc > 0) {
+                        std::printf(" %6.2f (%.2fx)", dec / 1e6, dec / enc);
+                    } else {
+                        std::printf(" %14s", "-");
                     }
                 }
                 std::printf("\n");
@@ -221,7 +270,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         }
         std::printf(
             "(1-sample: rate in single-sample calls, and the cost per sample relative to "
-            "160-sample blocks)\n");
+            "160-sample blocks;\n decode: rate in 20 ms pieces, and its speed relative to "
+            "encoding on the same loop)\n");
     }
 
   private:
@@ -235,7 +285,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char **argv) {
-    register_encode();
+    register_coders();
     register_threads();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

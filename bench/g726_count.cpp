@@ -1,9 +1,9 @@
-// g726_count - encodes ten seconds of the bundled speech sample with one
-// encoder loop; run under valgrind --tool=callgrind (count_instructions.sh)
-// to count instructions per sample, a measure that does not depend on
-// what else the machine is doing.
+// g726_count - encodes (or decodes) ten seconds of the bundled speech sample
+// with one loop; run under valgrind --tool=callgrind (count_instructions.sh)
+// to count instructions per sample, a measure that does not depend on what
+// else the machine is doing.
 //
-//     g726_count reference|scalar|avx2 BITS
+//     g726_count reference|portable|avx2 BITS [decode]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,44 +11,61 @@
 #include <fstream>
 #include <vector>
 
-#include "api/g726_enc_state.h"
-#include "codec/g726_paths.h"
+#include "codec/g726_loops.h"
+#include "codec/g726_state.h"
+#include "g726_dec.h"
 #include "g726_enc.h"
 #include "reference_model.h"
 #include "speech_sample.h"
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: g726_count reference|scalar|avx2 BITS\n");
+    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "decode") != 0)) {
+        std::fprintf(stderr, "usage: g726_count reference|portable|avx2 BITS [decode]\n");
         return 2;
     }
     int bits = std::atoi(argv[2]);
+    const bool decode = argc == 4;
     const std::vector<int16_t> s = repeated_speech(80000);
 
     size_t bytes = 0;
     if (std::strcmp(argv[1], "reference") == 0) {
-        g726_reference::Encoder ref(bits);
+        g726_reference::Coder ref(bits);
         for (size_t k = 0; k < s.size(); k += 160) bytes += ref.encode(s.data() + k, 160).size();
-    } else {
-        const int path = std::strcmp(argv[1], "avx2") == 0 ? G726_PATH_AVX2 : G726_PATH_SCALAR;
-        if (!g726_path_available(path)) {
-            std::fprintf(stderr, "g726_count: %s is not available here\n", argv[1]);
-            return 1;
-        }
-        void *handle = nullptr;
-        g726_enc_init(&handle);
-        g726_enc_setFormat(handle, &bits);
-        unsigned char out[100];
+        std::printf("%zu samples, %zu bytes\n", s.size(), bytes);
+        return 0;
+    }
+    const int loop = std::strcmp(argv[1], "avx2") == 0 ? G726_LOOP_AVX2 : G726_LOOP_PORTABLE;
+    if (!g726_loop_available(loop)) {
+        std::fprintf(stderr, "g726_count: %s is not available here\n", argv[1]);
+        return 1;
+    }
+    void *handle = nullptr;
+    g726_enc_init(&handle);
+    g726_enc_setFormat(handle, &bits);
+    g726_force_loop(static_cast<g726_enc_state *>(handle), loop);
+    std::vector<unsigned char> stream(G726_ENC_OUTPUT_BOUND(s.size(), bits));
+    for (size_t k = 0; k < s.size(); k += 160) {
+        const g726_enc_input in{s.data() + k, 0, 320};
         int count;
-        const g726_enc_input first{s.data(), 0, 1};  // the reset, no sample
-        g726_enc(handle, &first, out, &count);
-        static_cast<g726_enc_state *>(handle)->path = path;
-        for (size_t k = 0; k < s.size(); k += 160) {
-            const g726_enc_input in{s.data() + k, 0, 320};
-            g726_enc(handle, &in, out, &count);
-            bytes += static_cast<size_t>(count);
+        g726_enc(handle, &in, stream.data() + bytes, &count);
+        bytes += static_cast<size_t>(count);
+    }
+    g726_enc_deInit(&handle);
+    if (decode) {
+        g726_dec_init(&handle);
+        g726_dec_setFormat(handle, &bits);
+        g726_force_loop(static_cast<g726_dec_state *>(handle), loop);
+        std::vector<int16_t> out(G726_DEC_OUTPUT_BOUND(20 * bits, bits));
+        size_t samples = 0;
+        for (size_t k = 0; k + 20 * static_cast<size_t>(bits) <= bytes; k += 20 * static_cast<size_t>(bits)) {
+            const g726_dec_input in{stream.data() + k, 0, 20 * bits};  // 160 samples
+            int count;
+            g726_dec(handle, &in, out.data(), &count);
+            samples += static_cast<size_t>(count);
         }
-        g726_enc_deInit(&handle);
+        g726_dec_deInit(&handle);
+        std::printf("%zu bytes, %zu samples\n", bytes, samples);
+        return 0;
     }
     std::printf("%zu samples, %zu bytes\n", s.size(), bytes);
     return 0;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/g726_enc_state.h"
+#include "codec/g726_state.h"
 #include "fuzz_input.h"
 #include "g726_enc.h"
 

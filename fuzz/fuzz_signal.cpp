@@ -1,38 +1,27 @@
 // fuzz_signal - arbitrary sample data at every width, encoded in one block
 // and again cut into blocks of fuzzer-chosen sizes, on every encoder loop the
-// processor runs, and by the plain reference model: all must give the same
-// bytes. Every buffer is a heap block of exactly the size given to or
+// processor runs and on a handle left to choose its own, and by the plain
+// reference model: all must give the same bytes. Every buffer is a heap block of exactly the size given to or
 // promised by the library.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "api/g726_enc_state.h"
-#include "codec/g726_paths.h"
+#include "codec/g726_loops.h"
+#include "codec/g726_state.h"
 #include "fuzz_input.h"
 #include "g726_enc.h"
 #include "reference_model.h"
 
 namespace {
 
-std::vector<uint8_t> encode(int bits, int path, const std::vector<int16_t> &s,
+std::vector<uint8_t> encode(int bits, int loop, const std::vector<int16_t> &s,
                             const std::vector<size_t> &blocks) {
     void *handle = nullptr;
     g726_enc_init(&handle);
     g726_enc_setFormat(handle, &bits);
-    {
-        // A block of one byte holds no sample: the call only runs the reset,
-        // after which the loop can be chosen.
-        auto *byte = static_cast<int16_t *>(std::malloc(1));
-        auto *nothing = static_cast<unsigned char *>(std::malloc(1));
-        const g726_enc_input reset{byte, 0, 1};
-        int count = -1;
-        if (g726_enc(handle, &reset, nothing, &count) != G726_ENC_OK || count != 0) std::abort();
-        static_cast<g726_enc_state *>(handle)->path = path;
-        std::free(nothing);
-        std::free(byte);
-    }
+    if (loop != G726_LOOP_UNCHOSEN) g726_force_loop(static_cast<g726_enc_state *>(handle), loop);
     std::vector<uint8_t> stream;
     size_t pos = 0;
     for (size_t n : blocks) {
@@ -67,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<int16_t> s(bytes.size() / 2);
     std::memcpy(s.data(), bytes.data(), s.size() * sizeof(int16_t));
 
-    g726_reference::Encoder ref(bits);
+    g726_reference::Coder ref(bits);
     const std::vector<uint8_t> expected = ref.encode(s);
 
     const std::vector<size_t> one_block = {s.size()};
@@ -78,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         split.push_back(n);
         pos += n;
     }
-    for (int path = 1; path < G726_PATH_COUNT; ++path) {
-        if (!g726_path_available(path)) continue;
-        if (encode(bits, path, s, one_block) != expected ||
-            encode(bits, path, s, split) != expected) {
-            std::fprintf(stderr, "mismatch at width %d on path %d\n", bits, path);
+    for (int loop = 0; loop < G726_LOOP_COUNT; ++loop) {
+        if (loop != G726_LOOP_UNCHOSEN && !g726_loop_available(loop)) continue;
+        if (encode(bits, loop, s, one_block) != expected ||
+            encode(bits, loop, s, split) != expected) {
+            std::fprintf(stderr, "mismatch at width %d on loop %d\n", bits, loop);
             std::abort();
         }
     }

@@ -10,7 +10,8 @@
  * one byte and its low bits at the top of the next. This is the order of
  * ITU-T I.366.2 and of the AAL2-G726-* RTP payload names. (RFC 3551's
  * G726-* RTP payloads put the first codeword in the low bits instead; a host
- * that needs that order repacks the bytes.)
+ * that needs that order repacks the bytes. The companion decoder library,
+ * g726_dec.h, reads both orders.)
  *
  * Typical use:
  *
@@ -50,9 +51,17 @@
 #include <stdint.h> /* int16_t, int32_t, uint32_t, uint64_t */
 
 #define G726_ENC_VERSION_MAJOR 1 /* incompatible interface changes; the SONAME */
-#define G726_ENC_VERSION_MINOR 0 /* compatible additions */
+#define G726_ENC_VERSION_MINOR 1 /* compatible additions */
 #define G726_ENC_VERSION_PATCH 0 /* fixes */
-#define G726_ENC_VERSION_STRING "1.0.0"
+/* The three as one number for #if: 10100 for 1.1.0. */
+#define G726_ENC_VERSION_NUMBER \
+    (G726_ENC_VERSION_MAJOR * 10000 + G726_ENC_VERSION_MINOR * 100 + G726_ENC_VERSION_PATCH)
+/* The three as "1.1.0". */
+#define G726_ENC_VERSION_STRING                                                      \
+    G726_ENC_STRINGIFY_(G726_ENC_VERSION_MAJOR) "." G726_ENC_STRINGIFY_(G726_ENC_VERSION_MINOR) \
+    "." G726_ENC_STRINGIFY_(G726_ENC_VERSION_PATCH)
+#define G726_ENC_STRINGIFY_(x) G726_ENC_STRINGIFY2_(x)
+#define G726_ENC_STRINGIFY2_(x) #x
 
 #if defined(_WIN32) && !defined(G726_ENC_STATIC)
 #  ifdef G726_ENC_BUILDING

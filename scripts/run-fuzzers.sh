@@ -14,7 +14,8 @@ cmake --build --preset fuzz --parallel "$(nproc)"
 mkdir -p build/fuzz/findings
 
 pids=()
-for target in fuzz_calls fuzz_signal; do
+targets=(fuzz_calls fuzz_signal fuzz_decode)
+for target in "${targets[@]}"; do
   work=build/fuzz/corpus-$target
   mkdir -p "$work"
   echo "== fuzzing $target for ${seconds}s"
@@ -25,7 +26,7 @@ for target in fuzz_calls fuzz_signal; do
 done
 failed=0
 for i in "${!pids[@]}"; do
-  target=$([ "$i" = 0 ] && echo fuzz_calls || echo fuzz_signal)
+  target=${targets[$i]}
   if wait "${pids[$i]}"; then
     echo "$target: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$target.log" | awk '{print $2}') inputs, no findings"
   else

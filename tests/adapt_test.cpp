@@ -12,7 +12,7 @@ using g726_test::Core;
 TEST(Adapt, SilenceTraceAtWidthFour) {
     Core core(4);
     ASSERT_EQ(core.step(0), 15u);
-    const g726_enc_state &s = core.state;
+    const g726_coding_state &s = core.state;
     EXPECT_EQ(s.dq[0].sign, 1);
     EXPECT_EQ(s.dq[0].exp, 0);
     EXPECT_EQ(s.dq[0].mant, 32);
@@ -48,7 +48,7 @@ TEST(Adapt, LeaksWhenTheDifferenceIsZero) {
     for (int bits : g726_test::kAllWidths) {
         if (bits == 2) continue;  // width 2 has no codeword of zero magnitude
         Core core(bits);
-        g726_enc_state &s = core.state;
+        g726_coding_state &s = core.state;
         s.a[0] = 1000;
         s.a[1] = -2000;
         const int32_t b[6] = {3000, -3000, 20000, -20000, 257, -1};
@@ -65,7 +65,7 @@ TEST(Adapt, LeaksWhenTheDifferenceIsZero) {
 // Speed control at 256 or above uses the fast scale factor alone: y == yu.
 TEST(Adapt, FullSpeedControlSelectsTheFastScaleFactor) {
     Core core(4);
-    g726_enc_state &s = core.state;
+    g726_coding_state &s = core.state;
     s.ap = 400;
     s.yl = 100000;
     s.y = 3000;
@@ -79,7 +79,7 @@ TEST(Adapt, FullSpeedControlSelectsTheFastScaleFactor) {
 // unlike mixing the integer part of yl with a product truncated towards zero.
 TEST(Adapt, ScaleFactorMixRoundsDown) {
     Core core(4);
-    g726_enc_state &s = core.state;
+    g726_coding_state &s = core.state;
     s.ap = 4;  // decays to 3, then grows by 32 (y < 1536): al = 35 >> 2 = 8
     s.y = 1000;
     s.yl = 128000;
@@ -113,7 +113,7 @@ TEST(Adapt, ToneThenTransition) {
         for (int step = 0; step < 8 && !transition_seen; ++step) {
             const bool tone_before = core.state.td == 1;
             core.step(32767);
-            const g726_enc_state &s = core.state;
+            const g726_coding_state &s = core.state;
             const bool zeroed =
                 (s.a[0] | s.a[1] | s.b[0] | s.b[1] | s.b[2] | s.b[3] | s.b[4] | s.b[5]) == 0;
             if (tone_before && zeroed && s.ap == 256) {
@@ -136,7 +136,7 @@ TEST(Adapt, VariablesStayInRange) {
         const int32_t b_bound = bits == 5 ? 65536 + 512 : 32768 + 256;
         for (int16_t x : signal) {
             core.step(x);
-            const g726_enc_state &s = core.state;
+            const g726_coding_state &s = core.state;
             ASSERT_TRUE(s.a[1] >= -12288 && s.a[1] <= 12288);
             ASSERT_TRUE(s.a[0] >= s.a[1] - 15360 && s.a[0] <= 15360 - s.a[1]);
             for (int32_t b : s.b) ASSERT_TRUE(b > -b_bound && b < b_bound) << b;

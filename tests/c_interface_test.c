@@ -1,8 +1,12 @@
-/* The public interface from C99: result codes, the output bound, and one
- * block encoded through the shared library. */
+/* The public interfaces from C99, linked against the two libraries: result
+ * codes, output bounds, version macros, and golden streams at every width,
+ * made by integer arithmetic only so that they are the same on every
+ * machine (this program also runs under emulation on other architectures,
+ * big-endian ones included). */
 #include <stdio.h>
 #include <string.h>
 
+#include "g726_dec.h"
 #include "g726_enc.h"
 
 static int failures = 0;
@@ -15,7 +19,101 @@ static int failures = 0;
         }                                                            \
     } while (0)
 
-int main(void) {
+#if G726_ENC_VERSION_NUMBER != G726_ENC_VERSION_MAJOR * 10000 + G726_ENC_VERSION_MINOR * 100 + G726_ENC_VERSION_PATCH
+#error "G726_ENC_VERSION_NUMBER"
+#endif
+#if G726_DEC_VERSION_NUMBER != G726_ENC_VERSION_NUMBER
+#error "the two libraries come from one version"
+#endif
+
+enum { SIGNAL = 4000, STREAM = 2000 };
+
+static uint32_t crc32(const unsigned char *p, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    size_t i;
+    int k;
+    for (i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+static uint32_t lcg(uint32_t *x) {
+    *x = *x * 1103515245u + 12345u;
+    return *x;
+}
+
+/* A triangle wave with a little noise, and full-scale noise. */
+static void make_signals(int16_t a[SIGNAL], int16_t b[SIGNAL], unsigned char c[STREAM]) {
+    uint32_t x = 1, y = 7, z = 3;
+    int i;
+    for (i = 0; i < SIGNAL; ++i) {
+        const int phase = (i * 37) % 1000;
+        const int tri = phase < 500 ? phase : 1000 - phase;
+        a[i] = (int16_t)((tri - 250) * 120 + (int)((lcg(&x) >> 20) & 255) - 128);
+        b[i] = (int16_t)(uint16_t)(lcg(&y) >> 16);
+    }
+    for (i = 0; i < STREAM; ++i) c[i] = (unsigned char)(lcg(&z) >> 24);
+}
+
+static uint32_t encode_crc(int bits, const int16_t *samples) {
+    static unsigned char out[G726_ENC_OUTPUT_BOUND(SIGNAL, 5)];
+    void *enc = NULL;
+    int count = -1;
+    g726_enc_input in;
+    in.samples = samples;
+    in.reserved = 0;
+    in.length = 2 * SIGNAL;
+    if (g726_enc_init(&enc) != G726_ENC_OK || g726_enc_setFormat(enc, &bits) != G726_ENC_OK ||
+        g726_enc(enc, &in, out, &count) != G726_ENC_OK || count != SIGNAL * bits / 8) {
+        return 0;
+    }
+    g726_enc_deInit(&enc);
+    return crc32(out, (size_t)count);
+}
+
+/* The samples' CRC over their little-endian bytes, whatever the host's order. */
+static uint32_t decode_crc(int format, const unsigned char *bytes, int *count) {
+    static int16_t out[G726_DEC_OUTPUT_BOUND(STREAM, 2)];
+    static unsigned char le[2 * G726_DEC_OUTPUT_BOUND(STREAM, 2)];
+    void *dec = NULL;
+    g726_dec_input in;
+    int i;
+    in.data = bytes;
+    in.reserved = 0;
+    in.length = STREAM;
+    *count = -1;
+    if (g726_dec_init(&dec) != G726_DEC_OK || g726_dec_setFormat(dec, &format) != G726_DEC_OK ||
+        g726_dec(dec, &in, out, count) != G726_DEC_OK) {
+        return 0;
+    }
+    g726_dec_deInit(&dec);
+    for (i = 0; i < *count; ++i) {
+        le[2 * i] = (unsigned char)((uint16_t)out[i] & 0xFF);
+        le[2 * i + 1] = (unsigned char)((uint16_t)out[i] >> 8);
+    }
+    return crc32(le, 2 * (size_t)*count);
+}
+
+static void golden_streams(void) {
+    static int16_t a[SIGNAL], b[SIGNAL];
+    static unsigned char c[STREAM];
+    static const uint32_t enc_a[4] = {0xcbe05e28, 0x1ddb851d, 0x34b815de, 0xe0376e06};
+    static const uint32_t enc_b[4] = {0x7e17b0d1, 0x7190377a, 0x98c5c5d5, 0x3e977e60};
+    static const uint32_t dec_msb[4] = {0xc19f05df, 0x91ff9f75, 0x20bb1eb1, 0x4824e2e5};
+    static const uint32_t dec_lsb[4] = {0x1ada2b68, 0xfa8f5959, 0x1e9368d9, 0x40037218};
+    int bits, count;
+    make_signals(a, b, c);
+    for (bits = 2; bits <= 5; ++bits) {
+        CHECK(encode_crc(bits, a) == enc_a[bits - 2]);
+        CHECK(encode_crc(bits, b) == enc_b[bits - 2]);
+        CHECK(decode_crc(bits, c, &count) == dec_msb[bits - 2] && count == STREAM * 8 / bits);
+        CHECK(decode_crc(bits | G726_DEC_LSB_FIRST, c, &count) == dec_lsb[bits - 2]);
+    }
+}
+
+static void encoder_interface(void) {
     static const int16_t samples[16] = {0, 400, 800, 400, 0, -400, -800, -400,
                                         0, 400, 800, 400, 0, -400, -800, -400};
     static const unsigned char expected[8] = {0xF7, 0x77, 0xF8, 0x8A, 0x17, 0x52, 0xFC, 0xBD};
@@ -45,7 +143,47 @@ int main(void) {
 
     CHECK(g726_enc_deInit(&handle) == G726_ENC_OK && handle == NULL);
     CHECK(g726_enc_deInit(&handle) == G726_ENC_ERR_NULL);
+}
 
+static void decoder_interface(void) {
+    /* The encoder's 32 kbit/s triangle decodes to its reconstruction. */
+    static const unsigned char stream[8] = {0xF7, 0x77, 0xF8, 0x8A, 0x17, 0x52, 0xFC, 0xBD};
+    static const int16_t expected[16] = {0,  88,  120, 172,  8,    -148, -332, -404,
+                                         16, 408, 880, 448,  56,  -460, -696, -416};
+    int16_t out[G726_DEC_OUTPUT_BOUND(8, 4)];
+    void *handle = NULL;
+    int format = 4, bad = 4 | 0x200, count = -1;
+    g726_dec_input in;
+
+    CHECK(G726_DEC_OUTPUT_BOUND(80, 4) == 160);
+    CHECK(G726_DEC_OUTPUT_BOUND(5, 5) == 8 && G726_DEC_OUTPUT_BOUND(1, 5) == 2);
+    CHECK(sizeof out == sizeof expected);
+
+    CHECK(g726_dec_init(NULL) == G726_DEC_ERR_NULL);
+    CHECK(g726_dec_init(&handle) == G726_DEC_OK && handle != NULL);
+    CHECK(g726_dec_setFormat(handle, &bad) == G726_DEC_ERR_FORMAT);
+    in.data = stream;
+    in.reserved = 0;
+    in.length = (int32_t)sizeof stream;
+    CHECK(g726_dec(handle, &in, out, &count) == G726_DEC_ERR_FORMAT && count == -1);
+    CHECK(g726_dec_setFormat(handle, &format) == G726_DEC_OK);
+    in.length = 0;
+    CHECK(g726_dec(handle, &in, out, &count) == G726_DEC_ERR_LENGTH && count == -1);
+    in.length = (int32_t)sizeof stream;
+    CHECK(g726_dec(handle, &in, out, &count) == G726_DEC_OK);
+    CHECK(count == 16 && memcmp(out, expected, sizeof expected) == 0);
+    CHECK(g726_dec_deInit(&handle) == G726_DEC_OK && handle == NULL);
+    CHECK(g726_dec_deInit(&handle) == G726_DEC_ERR_NULL);
+}
+
+int main(void) {
+    char version[32];
+    snprintf(version, sizeof version, "%d.%d.%d", G726_ENC_VERSION_MAJOR, G726_ENC_VERSION_MINOR,
+             G726_ENC_VERSION_PATCH);
+    CHECK(strcmp(G726_ENC_VERSION_STRING, version) == 0);
+    encoder_interface();
+    decoder_interface();
+    golden_streams();
     if (failures) return 1;
     printf("c interface: all checks passed\n");
     return 0;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "api/g726_pack.h"
+#include "codec/g726_pack.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "api/g726_enc_state.h"
+#include "codec/g726_state.h"
 #include "g726_enc.h"
 #include "test_support.h"
 

@@ -1,5 +1,6 @@
-// test_support.h - shared helpers of the unit tests: encoding through the
-// public interface, CRC-32, and deterministic test signals.
+// test_support.h - shared helpers of the unit tests: encoding and decoding
+// through the public interfaces on any loop, CRC-32, and deterministic test
+// signals.
 #pragma once
 
 #include <cmath>
@@ -8,42 +9,35 @@
 #include <numbers>
 #include <vector>
 
-#include "api/g726_enc_state.h"
-#include "codec/g726_adapt.h"
-#include "codec/g726_paths.h"
+#include "codec/g726_loop.h"
+#include "codec/g726_loops.h"
 #include "codec/g726_quantizer.h"
+#include "codec/g726_state.h"
+#include "g726_dec.h"
 #include "g726_enc.h"
 
 namespace g726_test {
 
 inline constexpr int kAllWidths[] = {2, 3, 4, 5};
 
-// The encoder loops this build and processor can run.
-inline std::vector<int> available_paths() {
-    std::vector<int> paths;
-    for (int p = 1; p < G726_PATH_COUNT; ++p) {
-        if (g726_path_available(p)) paths.push_back(p);
+// The loops this build and processor can run.
+inline std::vector<int> available_loops() {
+    std::vector<int> loops;
+    for (int p = 1; p < G726_LOOP_COUNT; ++p) {
+        if (g726_loop_available(p)) loops.push_back(p);
     }
-    return paths;
+    return loops;
 }
 
 // An encoder handle that is released at the end of the scope.
 class Encoder {
   public:
-    // path 0 keeps the loop the reset picks; another forces that one.
-    explicit Encoder(int bits, int path = 0) {
+    // loop 0 leaves the choice to the library; another forces that one.
+    explicit Encoder(int bits, int loop = 0) {
         g726_enc_init(&handle_);
         g726_enc_setFormat(handle_, &bits);
         bits_ = bits;
-        if (path != 0) {
-            // A block without a whole sample runs the reset and nothing else.
-            const int16_t none = 0;
-            unsigned char unused;
-            int count;
-            g726_enc_input in{&none, 0, 1};
-            g726_enc(handle_, &in, &unused, &count);
-            static_cast<g726_enc_state *>(handle_)->path = path;
-        }
+        if (loop != 0) g726_force_loop(static_cast<g726_enc_state *>(handle_), loop);
     }
     Encoder(const Encoder &) = delete;
     Encoder &operator=(const Encoder &) = delete;
@@ -76,6 +70,64 @@ class Encoder {
 inline std::vector<uint8_t> encode_one_block(int bits, const std::vector<int16_t> &samples) {
     Encoder enc(bits);
     return enc.encode(samples);
+}
+
+// A decoder handle that is released at the end of the scope.
+class Decoder {
+  public:
+    // format: the width, with G726_DEC_LSB_FIRST or not. loop as for Encoder.
+    explicit Decoder(int format, int loop = 0) : bits_(format & 0xFF) {
+        g726_dec_init(&handle_);
+        g726_dec_setFormat(handle_, &format);
+        if (loop != 0) g726_force_loop(static_cast<g726_dec_state *>(handle_), loop);
+    }
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+    ~Decoder() { g726_dec_deInit(&handle_); }
+
+    void *handle() const { return handle_; }
+
+    // Decodes one piece through g726_dec into a heap buffer of exactly the
+    // promised size, and returns the samples it completed.
+    std::vector<int16_t> decode(const uint8_t *bytes, size_t count) {
+        if (count == 0) return {};
+        std::vector<int16_t> out(G726_DEC_OUTPUT_BOUND(count, bits_));
+        g726_dec_input in{bytes, 0, static_cast<int32_t>(count)};
+        int written = -1;
+        last_result_ = g726_dec(handle_, &in, out.data(), &written);
+        out.resize(last_result_ == G726_DEC_OK ? static_cast<size_t>(written) : 0);
+        return out;
+    }
+    std::vector<int16_t> decode(const std::vector<uint8_t> &bytes) {
+        return decode(bytes.data(), bytes.size());
+    }
+    int last_result() const { return last_result_; }
+
+  private:
+    void *handle_ = nullptr;
+    int bits_;
+    int last_result_ = 0;
+};
+
+// The codewords of a most-significant-bit-first stream repacked least
+// significant bit first (whole bytes only, as the stream has them).
+inline std::vector<uint8_t> repack_lsb_first(const std::vector<uint8_t> &msb, int bits) {
+    std::vector<uint8_t> out;
+    uint32_t in_acc = 0, out_acc = 0;
+    int in_held = 0, out_held = 0;
+    for (uint8_t byte : msb) {
+        in_acc = (in_acc << 8) | byte;
+        for (in_held += 8; in_held >= bits;) {
+            in_held -= bits;
+            out_acc |= ((in_acc >> in_held) & ((1u << bits) - 1)) << out_held;
+            for (out_held += bits; out_held >= 8; out_held -= 8) {
+                out.push_back(static_cast<uint8_t>(out_acc));
+                out_acc >>= 8;
+            }
+        }
+        in_acc &= (1u << in_held) - 1;
+    }
+    return out;
 }
 
 // CRC-32 with the IEEE polynomial, reflected, as zlib computes it.
@@ -180,15 +232,61 @@ inline std::vector<int16_t> full_scale_pulse_train(size_t count) {
     return s;
 }
 
+// Signals that drive the coder through its whole range, for the differential
+// tests of the encoder and the decoder.
+struct NamedSignal {
+    const char *name;
+    std::vector<int16_t> samples;
+};
+
+inline std::vector<NamedSignal> stress_signals() {
+    std::vector<NamedSignal> out;
+    out.push_back({"speech", speech_like(48000, 21)});
+    out.push_back({"noise full scale", noise(40000, 32767, 22)});
+    out.push_back({"noise quiet", noise(20000, 3, 23)});
+    out.push_back({"pulse train", full_scale_pulse_train(24000)});
+
+    std::vector<int16_t> tones;
+    for (double hz : {60.0, 440.0, 1000.0, 2600.0, 3950.0}) {
+        for (int16_t v : tone(6000, hz, 20000)) tones.push_back(v);
+        // A hard step after each tone triggers transition detection.
+        tones.insert(tones.end(), 50, hz > 1000 ? 32767 : -32768);
+    }
+    out.push_back({"tones and steps", tones});
+
+    std::vector<int16_t> squares(32000);
+    for (size_t i = 0; i < squares.size(); ++i) {
+        const size_t period = 2 + (i / 4000) * 7;
+        squares[i] = (i % period) < period / 2 ? int16_t{32767} : int16_t{-32768};
+    }
+    out.push_back({"square waves", squares});
+
+    std::vector<int16_t> sparse(20000, 0);
+    Rng rng(24);
+    for (size_t i = 0; i < sparse.size(); i += static_cast<size_t>(rng.uniform(1, 400))) {
+        sparse[i] = static_cast<int16_t>(rng.uniform(-32768, 32767));
+    }
+    out.push_back({"sparse impulses", sparse});
+
+    std::vector<int16_t> chirp(40000);
+    double phase = 0;
+    for (size_t i = 0; i < chirp.size(); ++i) {
+        phase += (50.0 + 3900.0 * static_cast<double>(i) / 40000.0) / 8000.0;
+        chirp[i] = to_sample(30000 * std::sin(2 * std::numbers::pi * phase));
+    }
+    out.push_back({"chirp", chirp});
+    return out;
+}
+
 // The coding core driven sample by sample, without the packing, so tests can
 // look at the state between samples.
 struct Core {
-    g726_enc_state state{};
+    g726_coding_state state{};
     int32_t last_difference = 0;
 
     explicit Core(int bits) {
         state.codeBits = bits;
-        g726_enc_reset(&state);
+        g726_coding_reset(&state);
         state.started = 1;
     }
     uint32_t step(int16_t sample) {

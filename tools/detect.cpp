@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "g726_decoder.h"
+#include "stream_decoder.h"
 
 namespace {
 
@@ -54,14 +54,17 @@ Reading score_reading(const uint8_t *bytes, size_t size, int bits, Packing packi
     std::vector<uint8_t> codes;
     reader.feed(bytes, size, codes);
     if (codes.size() > kMaxSamples) codes.resize(kMaxSamples);
+    std::vector<int16_t> decoded;
+    StreamDecoder decoder(bits, packing);
+    decoder.decode(bytes, std::min(size, kMaxSamples * static_cast<size_t>(bits) / 8), decoded);
+    decoded.resize(std::min(decoded.size(), codes.size()));
 
-    G726Decoder decoder(bits);
     // Codewords per byte when they align with bytes, else per 8-code group.
     const size_t period = 8 % bits == 0 ? static_cast<size_t>(8 / bits) : 8;
     std::vector<double> diff_energy(period, 0.0), diff_count(period, 0.0);
     double energy = 0, lag1 = 0, previous = 0, clipped = 0;
-    for (size_t n = 0; n < codes.size(); ++n) {
-        const double y = decoder.decode(codes[n]);
+    for (size_t n = 0; n < decoded.size(); ++n) {
+        const double y = decoded[n];
         if (std::abs(y) >= 32000) ++clipped;
         if (n > 0) {
             energy += y * y;

@@ -6,9 +6,9 @@
 #include "cli_io.h"
 #include "codeword_stream.h"
 #include "detect.h"
-#include "g726_decoder.h"
 #include "g726_enc.h"
 #include "options.h"
+#include "stream_decoder.h"
 #include "wav.h"
 
 namespace {
@@ -93,9 +93,8 @@ int run(const Options &o) {
     const bool hold = !o.raw && !output.seekable();
     if (!o.raw && !hold) output.write(wav::pcm16_header(kRate, 1, 0));
 
-    CodewordReader reader(bits, packing);
-    G726Decoder decoder(bits);
-    std::vector<uint8_t> in_bytes, codes, out_bytes, held;
+    StreamDecoder decoder(bits, packing);
+    std::vector<uint8_t> in_bytes, out_bytes, held;
     std::vector<int16_t> samples;
     uint64_t total_bytes = 0, total_samples = 0;
     bool first = true;
@@ -114,10 +113,8 @@ int run(const Options &o) {
         }
         first = false;
         total_bytes += got;
-        codes.clear();
-        reader.feed(in_bytes.data(), got, codes);
         samples.clear();
-        for (uint8_t code : codes) samples.push_back(decoder.decode(code));
+        decoder.decode(in_bytes.data(), got, samples);
         total_samples += samples.size();
         out_bytes.clear();
         wav::append_le16(out_bytes, samples.data(), samples.size());

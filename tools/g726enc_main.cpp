@@ -11,11 +11,11 @@
 
 #include "cli_io.h"
 #include "codeword_stream.h"
-#include "g726_decoder.h"
 #include "g726_enc.h"
 #include "options.h"
 #include "quality.h"
 #include "resampler.h"
+#include "stream_decoder.h"
 #include "wav.h"
 
 namespace {
@@ -121,7 +121,7 @@ class Encoder {
           measure_(measure),
           split_(bits, Packing::msb),
           repack_(bits, packing),
-          decoder_(bits) {
+          decoder_(bits, Packing::msb) {
         if (g726_enc_init(&handle_) != G726_ENC_OK) throw cli::Error("out of memory");
         g726_enc_setFormat(handle_, &bits_);
     }
@@ -146,19 +146,20 @@ class Encoder {
             reference_.insert(reference_.end(), samples.begin(), samples.end());
         if (packing_ == Packing::msb && !measure_) return lib_out_;
 
+        if (measure_) {
+            decoded_.clear();
+            decoder_.decode(lib_out_.data(), lib_out_.size(), decoded_);
+            for (int16_t decoded : decoded_) {
+                if (reference_.empty()) break;
+                quality_.add(reference_.front(), decoded);
+                reference_.pop_front();
+            }
+        }
+        if (packing_ == Packing::msb) return lib_out_;
         codes_.clear();
         split_.feed(lib_out_.data(), lib_out_.size(), codes_);
-        for (uint8_t code : codes_) {
-            if (measure_) {
-                const int16_t decoded = decoder_.decode(code);
-                if (!reference_.empty()) {
-                    quality_.add(reference_.front(), decoded);
-                    reference_.pop_front();
-                }
-            }
-            if (packing_ == Packing::lsb) repack_.put(code, out_);
-        }
-        return packing_ == Packing::msb ? lib_out_ : out_;
+        for (uint8_t code : codes_) repack_.put(code, out_);
+        return out_;
     }
 
     // Silent samples that complete the last byte, so that the whole input
@@ -178,10 +179,11 @@ class Encoder {
     void *handle_ = nullptr;
     CodewordReader split_;
     CodewordWriter repack_;
-    G726Decoder decoder_;
+    StreamDecoder decoder_;
     QualityMeter quality_;
     std::deque<int16_t> reference_;
     std::vector<uint8_t> lib_out_, out_, codes_;
+    std::vector<int16_t> decoded_;
     size_t total_samples_ = 0;
 };
 

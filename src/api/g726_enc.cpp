@@ -1,11 +1,12 @@
-// g726_enc.cpp - the exported entry points: handle lifecycle and encode loop
+// g726_enc.cpp - the encoder's entry points: handle lifecycle and the encode
+// call
 #include "g726_enc.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "api/g726_enc_state.h"
-#include "codec/g726_paths.h"
+#include "codec/g726_loops.h"
+#include "codec/g726_state.h"
 
 namespace {
 
@@ -14,19 +15,6 @@ bool valid_code_bits(int bits) {
 }
 
 }  // namespace
-
-void g726_enc_reset(g726_enc_state *state) {
-    state->tables = g726_rate_table_sets[state->codeBits - G726_MIN_CODE_BITS];
-    for (g726_float &f : state->sr) f.mant = G726_RESET_MANT;
-    for (g726_float &f : state->dq) f.mant = G726_RESET_MANT;
-    state->pk[0] = state->pk[1] = 1;
-    state->yu = G726_RESET_YU;
-    state->yl = G726_RESET_YL;
-    state->y = G726_RESET_YU;
-    state->packFree = 8;
-    state->packAcc = 0;
-    state->path = g726_best_path();
-}
 
 extern "C" {
 
@@ -65,7 +53,8 @@ G726_ENC_API int g726_enc(void *handle, const g726_enc_input *in, unsigned char 
     }
 
     const int32_t nsamples = in->length >> 1;  // an odd last byte is ignored
-    const g726_encode_fn encode = g726_path_encoder(state->path, state->codeBits);
+    const int32_t loop = g726_loop_for_call(&state->loop, nsamples);
+    const g726_encode_fn encode = g726_encoder_loop(loop, state->codeBits);
     *count = encode(state, reinterpret_cast<const unsigned char *>(in->samples), nsamples, out);
     return G726_ENC_OK;
 }

@@ -1,4 +1,5 @@
-// g726_fixed.h - fixed-point primitives of the G.726 coding core
+// g726_fixed.h - the number formats of the coding core: magnitudes, the
+// floating-point form of the predictor's history, and the one floor(log2)
 //
 // Conventions of the whole core: coding variables are signed 32-bit integers,
 // right shifts of signed values are arithmetic (they round towards minus
@@ -10,7 +11,11 @@
 #include <bit>
 #include <cstdint>
 
-#include "codec/g726_tables.h"
+#if defined(__GNUC__) || defined(__clang__)
+#define G726_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define G726_ALWAYS_INLINE inline
+#endif
 
 // G.726's floating-point form for the predictor's history: a sign, the bit
 // length of the magnitude and a six-bit mantissa. Three bytes, no padding, so
@@ -38,49 +43,48 @@ inline constexpr uint32_t g726_magnitude(int32_t v) {
     return static_cast<uint32_t>(v ^ sign) - static_cast<uint32_t>(sign);
 }
 
-// Number of significant bits of m: 0 for 0, else 1 + floor(log2 m). One
-// instruction where the processor counts leading zeros.
-inline constexpr int32_t g726_bit_width(uint32_t m) {
-    return static_cast<int32_t>(std::bit_width(m));
-}
-
-// floor(log2 m) for m >= 1, and 0 for m = 0 (so 0 and 1 both give 0).
-inline constexpr int32_t g726_msb16(uint32_t m) {
-    m = g726_saturate_magnitude(m);
-    return m >> 8 ? 8 + g726_bit_length_table[m >> 8] : g726_bit_length_table[m];
+// floor(log2 m) for m >= 1, and 0 for m = 0 (so 0 and 1 both give 0), as
+// G.726's bit-length tables define it. m | 1 has the same top bit as m for
+// m >= 1 and spares a zero test; one instruction where the processor counts
+// leading zeros.
+G726_ALWAYS_INLINE constexpr int32_t g726_floor_log2(uint32_t m) {
+    return 31 - std::countl_zero(m | 1);
 }
 
 inline constexpr int16_t g726_clamp16(int32_t v, int16_t lo, int16_t hi) {
     return static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(v, lo), hi));
 }
 
-// +1 for v >= 0, -1 for v < 0: zero counts as positive.
-inline constexpr int32_t g726_sign(int32_t v) {
-    return v < 0 ? -1 : 1;
+G726_ALWAYS_INLINE constexpr int32_t g726_sign_or_zero(int32_t v) {
+    return (v > 0) - (v < 0);
 }
 
-inline constexpr g726_float g726_float_from_int(int32_t v) {
-    const uint32_t m = g726_saturate_magnitude(g726_magnitude(v));
-    g726_float f{};
-    f.sign = static_cast<uint8_t>(v < 0);
-    if (m == 0) {
-        f.exp = 0;
-        f.mant = 32;
-    } else {
-        f.exp = static_cast<uint8_t>(g726_msb16(m) + 1);
-        f.mant = static_cast<uint8_t>((m << 6) >> f.exp);
-    }
-    return f;
+// A history value in the form the products want: the fields of a g726_float
+// widened to registers, with the sign as a mask.
+struct g726_hist {
+    int32_t mant;  // 32..63
+    int32_t exp;   // 0..16
+    int32_t sign;  // 0 for non-negative, -1 for negative
+};
+
+// The six-bit mantissa of a magnitude m with lg = g726_floor_log2(m): its top
+// six bits. For m >= 1 bit 5 is set already; for m = 0 the OR supplies the
+// standard's mantissa of zero, 32.
+G726_ALWAYS_INLINE constexpr int32_t g726_mantissa(uint32_t m, int32_t lg) {
+    return static_cast<int32_t>(((m << 5) >> lg) | 32);
 }
 
-// G.726 FMULT: the product of two floating-point values, rounded to an
-// integer. The mantissa product carries 12 fractional bits; adding 48 and
-// dropping 4 is the standard's rounding of it to 8 bits. The result keeps
-// only the low 16 bits of the signed product: a product past 32767 wraps, as
-// in the standard's 16-bit arithmetic, rather than saturating.
-inline constexpr int16_t g726_fmult(g726_float x, g726_float y) {
-    const int32_t e = x.exp + y.exp;
-    const int32_t p = (x.mant * y.mant + 48) >> 4;
-    const int32_t r = e > 19 ? p << (e - 19) : p >> (19 - e);
-    return static_cast<int16_t>(x.sign != y.sign ? -r : r);
+// The floating-point form of a magnitude 0..65535, with the sign as a mask.
+G726_ALWAYS_INLINE constexpr g726_hist g726_hist_from_magnitude(uint32_t m, int32_t sign) {
+    const int32_t lg = g726_floor_log2(m);
+    return {g726_mantissa(m, lg), lg + (m != 0), sign};
+}
+
+G726_ALWAYS_INLINE constexpr g726_hist g726_hist_from_float(g726_float f) {
+    return {f.mant, f.exp, -int32_t{f.sign}};
+}
+
+G726_ALWAYS_INLINE constexpr g726_float g726_float_from_hist(g726_hist h) {
+    return {static_cast<uint8_t>(h.sign & 1), static_cast<uint8_t>(h.exp),
+            static_cast<uint8_t>(h.mant)};
 }

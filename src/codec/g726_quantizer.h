@@ -1,29 +1,25 @@
-// g726_quantizer.h - G.726 adaptive quantizer and dequantizer
+// g726_quantizer.h - the adaptive quantizer and dequantizer (G.726 LOG,
+// SUBTA, QUAN, ADDA and ANTILOG)
+//
+// Both work in the log domain, normalised by the scale factor y: the
+// quantizer compares the log magnitude of a difference, less y, with the
+// width's decision levels; the dequantizer adds y back to the
+// reconstruction log of a codeword and takes the antilog.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/g726_fixed.h"
-
-struct g726_enc_state;
-
-// Quantizes the difference d (scaled sample minus signal estimate) under the
-// state's scale factor y and tables (G.726 LOG, SUBTA and QUAN). The low
-// codeBits bits of the result are the codeword: the top one is the sign of
-// d, the rest the magnitude index, one's complemented for a negative d.
-uint8_t g726_enc_quantize(const g726_enc_state *state, int32_t d);
-
-// Magnitude of the quantized difference of a codeword, 0..23296, under the
-// state's y (G.726 ADDA and ANTILOG). The sign is the codeword's top bit.
-int32_t g726_enc_dequantize(const g726_enc_state *state, uint32_t code);
-
-// The blocks both of the above and the optimised encoder loops are built of.
+#include "codec/g726_state.h"
+#include "codec/g726_tables.h"
 
 // G.726 LOG: log2 of a magnitude (saturated to 0..65535) with 7 fractional
 // bits, 0..2047: the exponent, then the seven bits below the leading one.
-inline constexpr int32_t g726_log_magnitude(uint32_t m) {
+G726_ALWAYS_INLINE constexpr int32_t g726_log_magnitude(uint32_t m) {
     m = g726_saturate_magnitude(m);
-    const int32_t e = g726_bit_width(m | 1) - 1;  // g726_msb16(m), without the table
+    const int32_t e = g726_floor_log2(m);
     return (e << 7) + (static_cast<int32_t>((m << 7) >> e) & 127);
 }
 
@@ -49,8 +45,67 @@ inline constexpr uint8_t g726_codeword(int32_t bits, int32_t i, bool negative) {
 // G.726 ANTILOG: the magnitude whose log (7 fractional bits) is dql; zero for
 // a negative dql, which is how the reconstruction table's -32768 entries
 // come out.
-inline constexpr int32_t g726_antilog(int32_t dql) {
+G726_ALWAYS_INLINE constexpr int32_t g726_antilog(int32_t dql) {
     const int32_t dex = (dql >> 7) & 15;
     const int32_t dqt = 128 + (dql & 127);
     return ((dqt << dex) >> 7) & ~(dql >> 31);  // zero when dql < 0
+}
+
+// The quantizer of one width as one lookup on dln = log magnitude - (y >> 2).
+// With the log in 0..2047 and y in 544..5120, dln lies in -1280..1911. Each
+// entry holds the codeword for a non-negative difference (bits 0..7), for a
+// negative one (bits 8..15) and the reconstruction log of both (bits 16..31,
+// signed; the reconstruction table is symmetric in the sign).
+template <int Bits>
+struct g726_quantizer_table {
+    static constexpr int32_t dln_min = -(5120 >> 2);
+    static constexpr int32_t dln_max = 2047 - (544 >> 2);
+    static constexpr auto entries = [] {
+        using W = g726_width<Bits>;
+        std::array<uint32_t, dln_max - dln_min + 1> table{};
+        for (int32_t dln = dln_min; dln <= dln_max; ++dln) {
+            const int32_t i = g726_quantizer_interval(W::tables.levels, dln);
+            const uint32_t pos = g726_codeword(Bits, i, false) & W::mask;
+            const uint32_t neg = g726_codeword(Bits, i, true) & W::mask;
+            const auto dqln = static_cast<uint16_t>(W::tables.dqln[pos]);
+            table[static_cast<size_t>(dln - dln_min)] = pos | neg << 8 | uint32_t{dqln} << 16;
+        }
+        return table;
+    }();
+};
+
+// A codeword and its reconstruction log.
+struct g726_quantized {
+    uint32_t code;
+    int32_t dqln;
+};
+
+// The codeword of difference d under scale factor y (544..5120).
+template <int Bits>
+G726_ALWAYS_INLINE g726_quantized g726_quantize(int32_t d, int32_t y) {
+    using Q = g726_quantizer_table<Bits>;
+    const int32_t dln = g726_log_magnitude(g726_magnitude(d)) - (y >> 2);
+    const uint32_t entry = Q::entries[static_cast<size_t>(dln - Q::dln_min)];
+    return {(entry >> ((d >> 31) & 8)) & 0xFF, static_cast<int32_t>(entry) >> 16};
+}
+
+// The magnitude of the quantized difference, 0..23296, for a codeword's
+// reconstruction log under scale factor y (9 fractional bits, dropped to the
+// log's 7).
+G726_ALWAYS_INLINE int32_t g726_dequantize(int32_t dqln, int32_t y) {
+    return g726_antilog(dqln + (y >> 2));
+}
+
+// The same two rules on a record, one codeword at a time, for code that
+// steps the coding state by hand. g726_enc_quantize returns the codeword
+// (the low codeBits bits); g726_enc_dequantize the magnitude of codeword
+// `code`.
+inline uint8_t g726_enc_quantize(const g726_coding_state *state, int32_t d) {
+    return g726_with_width(state->codeBits, [&](auto bits) {
+        return static_cast<uint8_t>(g726_quantize<bits>(d, state->y).code);
+    });
+}
+
+inline int32_t g726_enc_dequantize(const g726_coding_state *state, uint32_t code) {
+    return g726_dequantize(state->tables.dqln[code & ((1u << state->codeBits) - 1)], state->y);
 }

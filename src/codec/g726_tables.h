@@ -1,8 +1,9 @@
-// g726_tables.h - constant tables of the G.726 coding core
+// g726_tables.h - the constant tables of each code width, and the facts of a
+// width that the loops fold at compile time
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <type_traits>
 
 // The four read-only tables of one code width n (2..5 bits per sample).
 // Log-domain values have 7 fractional bits (1.0 = 128).
@@ -81,9 +82,28 @@ inline constexpr g726_rate_tables g726_rate_table_sets[4] = {
     {g726_table_data::levels5, g726_table_data::dqln5, g726_table_data::w5, g726_table_data::f5},
 };
 
-// Entry x is floor(log2 x) for x = 1..255, and 0 for x = 0.
-inline constexpr std::array<uint8_t, 256> g726_bit_length_table = [] {
-    std::array<uint8_t, 256> table{};
-    for (unsigned x = 2; x < 256; ++x) table[x] = static_cast<uint8_t>(table[x / 2] + 1);
-    return table;
-}();
+// What a loop specialised for one code width knows at compile time.
+template <int Bits>
+struct g726_width {
+    static_assert(Bits >= G726_MIN_CODE_BITS && Bits <= G726_MAX_CODE_BITS);
+    static constexpr int32_t mask = (1 << Bits) - 1;
+    // The zero predictor leaks more slowly at 40 kbit/s.
+    static constexpr int32_t leak = Bits == 5 ? 9 : 8;
+    static constexpr const g726_rate_tables &tables = g726_rate_table_sets[Bits - 2];
+};
+
+// Calls f(std::integral_constant<int, bits>{}) for a run-time width of 2..5,
+// so that a per-width template can be reached from a record's codeBits.
+template <class F>
+inline auto g726_with_width(int32_t bits, F &&f) {
+    switch (bits) {
+        case 2:
+            return f(std::integral_constant<int, 2>{});
+        case 3:
+            return f(std::integral_constant<int, 3>{});
+        case 4:
+            return f(std::integral_constant<int, 4>{});
+        default:
+            return f(std::integral_constant<int, 5>{});
+    }
+}

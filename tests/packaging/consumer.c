@@ -1,10 +1,12 @@
 /* A host program as a user writes it: encodes a short signal at every
- * width through the installed library and checks the bytes. */
+ * width through the installed encoder library and checks the bytes, then
+ * decodes them through the decoder library. */
+#include <g726_dec.h>
 #include <g726_enc.h>
 #include <stdio.h>
 #include <string.h>
 
-#if G726_ENC_VERSION_MAJOR != 1
+#if G726_ENC_VERSION_MAJOR != 1 || G726_DEC_VERSION_MAJOR != 1
 #error "unexpected major version"
 #endif
 
@@ -16,6 +18,28 @@ static const unsigned char expected[4][10] = {
     {0xF7, 0x77, 0xF8, 0x8A, 0x17, 0x52, 0xFC, 0xBD},
     {0xFB, 0xDE, 0xFF, 0x42, 0x14, 0x13, 0x1E, 0x5F, 0x66, 0xDA},
 };
+
+/* The decoder gives back the encoder's reconstruction of the triangle. */
+static int decode_matches(int bits, const unsigned char *stream, int nbytes) {
+    static const int16_t reconstructed[4][16] = {
+        {12, 60, 68, 80, -16, -76, -104, -136, 28, 140, 244, 440, -100, -588, -1060, -624},
+        {0, 60, 76, 92, 0, -88, -128, -196, -12, 212, 416, 500, 52, -456, -936, -604},
+        {0, 88, 120, 172, 8, -148, -332, -404, 16, 408, 880, 448, 56, -460, -696, -416},
+        {0, 188, 228, 280, 4, -244, -428, -392, 0, 376, 832, 376, -8, -384, -744, -416},
+    };
+    int16_t pcm[G726_DEC_OUTPUT_BOUND(10, 2)];
+    void *dec = NULL;
+    g726_dec_input in;
+    int count = 0, ok;
+    in.data = stream;
+    in.reserved = 0;
+    in.length = nbytes;
+    if (g726_dec_init(&dec) != G726_DEC_OK || g726_dec_setFormat(dec, &bits) != G726_DEC_OK) return 0;
+    ok = g726_dec(dec, &in, pcm, &count) == G726_DEC_OK && count == 16 &&
+         memcmp(pcm, reconstructed[bits - 2], sizeof reconstructed[0]) == 0;
+    g726_dec_deInit(&dec);
+    return ok;
+}
 
 int main(void) {
     int bits, failures = 0;
@@ -42,6 +66,10 @@ int main(void) {
             ++failures;
         }
         g726_enc_deInit(&enc);
+        if (decode_matches(bits, out, total) != 1) {
+            fprintf(stderr, "width %d: wrong samples\n", bits);
+            ++failures;
+        }
     }
     if (failures == 0) printf("consumer: %s ok\n", G726_ENC_VERSION_STRING);
     return failures != 0;

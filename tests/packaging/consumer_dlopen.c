@@ -1,6 +1,8 @@
-/* Loads the installed shared library at run time, as plug-in hosts do,
- * resolves the four entry points by name and encodes a short signal. */
+/* Loads the installed shared libraries at run time, as plug-in hosts do,
+ * resolves the four entry points of each by name, encodes a short signal and
+ * decodes it again. */
 #include <dlfcn.h>
+#include <g726_dec.h>
 #include <g726_enc.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,6 +11,41 @@ typedef int (*init_fn)(void **);
 typedef int (*set_format_fn)(void *, const int *);
 typedef int (*encode_fn)(void *, const g726_enc_input *, unsigned char *, int *);
 typedef int (*deinit_fn)(void **);
+typedef int (*decode_fn)(void *, const g726_dec_input *, int16_t *, int *);
+
+/* Decodes the 32 kbit/s triangle through the decoder library at 'path'. */
+static int decodes(const char *path, const unsigned char *stream) {
+    static const int16_t expected[16] = {0,  88,  120, 172, 8,  -148, -332, -404,
+                                         16, 408, 880, 448, 56, -460, -696, -416};
+    void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL), *dec = NULL;
+    init_fn init;
+    set_format_fn set_format;
+    decode_fn decode;
+    deinit_fn deinit;
+    int16_t pcm[16];
+    int format = 4, count = 0, ok;
+    g726_dec_input in;
+    if (!lib) {
+        fprintf(stderr, "%s\n", dlerror());
+        return 0;
+    }
+    *(void **)&init = dlsym(lib, "g726_dec_init");
+    *(void **)&set_format = dlsym(lib, "g726_dec_setFormat");
+    *(void **)&decode = dlsym(lib, "g726_dec");
+    *(void **)&deinit = dlsym(lib, "g726_dec_deInit");
+    if (!init || !set_format || !decode || !deinit || dlsym(lib, "g726_dec_reset")) {
+        fprintf(stderr, "the decoder does not export exactly the expected names\n");
+        return 0;
+    }
+    in.data = stream;
+    in.reserved = 0;
+    in.length = 8;
+    ok = init(&dec) == G726_DEC_OK && set_format(dec, &format) == G726_DEC_OK &&
+         decode(dec, &in, pcm, &count) == G726_DEC_OK && count == 16 &&
+         memcmp(pcm, expected, sizeof pcm) == 0 && deinit(&dec) == G726_DEC_OK && dec == NULL;
+    dlclose(lib);
+    return ok;
+}
 
 int main(int argc, char **argv) {
     static const int16_t triangle[16] = {0, 400, 800, 400, 0, -400, -800, -400,
@@ -23,7 +60,7 @@ int main(int argc, char **argv) {
     int bits = 4, count = 0, ok;
     g726_enc_input in;
 
-    if (argc != 2) return 2;
+    if (argc != 3) return 2;
     lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         fprintf(stderr, "%s\n", dlerror());
@@ -45,6 +82,7 @@ int main(int argc, char **argv) {
          encode(enc, &in, out, &count) == G726_ENC_OK && count == 8 &&
          memcmp(out, expected, 8) == 0 && deinit(&enc) == G726_ENC_OK && enc == NULL;
     dlclose(lib);
+    ok = ok && decodes(argv[2], out);
     if (ok) printf("dlopen consumer: ok\n");
     return !ok;
 }

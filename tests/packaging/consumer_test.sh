@@ -23,14 +23,13 @@ case $mode in
   pkg-config)
     # shellcheck disable=SC2046
     "$cc" "${cflags[@]}" "$here/consumer.c" -o "$work/consumer" \
-      $(PKG_CONFIG_PATH="$where/lib/pkgconfig" pkg-config --cflags --libs g726enc) -Wl,-rpath,"$where/lib"
+      $(PKG_CONFIG_PATH="$where/lib/pkgconfig" pkg-config --cflags --libs g726enc g726dec) -Wl,-rpath,"$where/lib"
     "$work/consumer"
     ;;
   dlopen)
     "$cc" "${cflags[@]}" -I"$where/include" "$here/consumer_dlopen.c" -o "$work/consumer" -ldl
-    lib=$(ls "$where"/lib/libg726enc.so.[0-9]*)
-    lib=$(printf '%s\n' $lib | grep -E '\.so\.[0-9]+$')
-    "$work/consumer" "$lib"
+    soname() { ls "$where/lib/lib$1.so."[0-9]* | grep -E '\.so\.[0-9]+$'; }
+    "$work/consumer" "$(soname g726enc)" "$(soname g726dec)"
     ;;
   static)
     cmake -S "$where" -B "$work/lib-build" -G Ninja -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release \
@@ -38,8 +37,8 @@ case $mode in
       -DCMAKE_C_COMPILER="$cc" >/dev/null
     cmake --build "$work/lib-build" >/dev/null
     cmake --install "$work/lib-build" --prefix "$work/prefix" >/dev/null
-    test -f "$work/prefix/lib/libg726enc.a"
-    ! ls "$work"/prefix/lib/libg726enc.so* 2>/dev/null
+    test -f "$work/prefix/lib/libg726enc.a" && test -f "$work/prefix/lib/libg726dec.a"
+    ! ls "$work"/prefix/lib/libg726*.so* 2>/dev/null
     find_package_consumer "$work/prefix"
     ;;
   *)

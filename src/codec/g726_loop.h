@@ -1,0 +1,135 @@
+// g726_loop.h - the per-sample loops of the encoder and the decoder,
+// specialised per code width and predictor form
+//
+// The record keeps G.726's variables in the standard's layout. A loop works on
+// a copy in the form the arithmetic wants: the scale-factor and speed-control
+// variables in g726_scale, the predictor in a predictor class (the portable
+// g726_scalar_predictor, or a vector one) whose history values are split into
+// mantissa, exponent and sign mask so that each product is a handful of
+// branch-free integer operations. The code width is a compile-time constant,
+// so tables fold and the quantizer is one lookup. The copy is loaded once
+// per call and stored back at its end; the results are bit for bit those of
+// the plain algorithm, sample by sample.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "codec/g726_fixed.h"
+#include "codec/g726_pack.h"
+#include "codec/g726_predictor.h"
+#include "codec/g726_quantizer.h"
+#include "codec/g726_scale.h"
+#include "codec/g726_state.h"
+#include "codec/g726_tables.h"
+
+// ADDA, ANTILOG, TRANS, RECONST and the signs the coefficient updates need,
+// for codeword I with reconstruction log dqln.
+template <int Bits>
+G726_ALWAYS_INLINE g726_recon g726_reconstruct(const g726_scale &sc, int32_t se, int32_t sez,
+                                               uint32_t I, int32_t dqln) {
+    g726_recon r;
+    r.sgn = static_cast<int32_t>(I >> (Bits - 1));
+    r.mag = g726_dequantize(dqln, sc.y);
+    r.tr = sc.transition(r.mag);
+    r.dq = (r.mag ^ -r.sgn) + r.sgn;
+    r.sr = se + r.dq;
+    r.pk0 = g726_sign_or_zero(sez + r.dq);
+    r.dqs = g726_sign_or_zero(r.dq);
+    return r;
+}
+
+// One sample's adaptation on a loaded state: the decoder's half of G.726.
+// Returns the reconstruction, whose sr is the decoded sample.
+template <int Bits, class Predictor>
+G726_ALWAYS_INLINE g726_recon g726_adapt_step(g726_scale &sc, Predictor &pred, uint32_t I,
+                                              int32_t dqln) {
+    const g726_recon r = g726_reconstruct<Bits>(sc, pred.se, pred.sez, I, dqln);
+    pred.template update<Bits>(r);
+    sc.template update<Bits>(I, r.tr, pred.a2());
+    return r;
+}
+
+// G.726 works on 14-bit samples: divide by 4, rounding towards zero.
+G726_ALWAYS_INLINE int32_t g726_scale_sample(const unsigned char *p) {
+    int16_t sample;
+    std::memcpy(&sample, p, sizeof sample);  // any alignment, host order
+    return sample / 4;
+}
+
+// And back to 16 bits for the decoder's output.
+G726_ALWAYS_INLINE void g726_put_sample(unsigned char *p, int32_t sr) {
+    const auto sample = static_cast<int16_t>(std::clamp(sr * 4, -32768, 32767));
+    std::memcpy(p, &sample, sizeof sample);  // any alignment, host order
+}
+
+// Encodes n samples (host-order 16-bit at any address); returns the number
+// of bytes written to out.
+template <int Bits, class Predictor>
+G726_ALWAYS_INLINE int32_t g726_encode_loop(g726_enc_state *state, const unsigned char *samples,
+                                            int32_t n, unsigned char *out) {
+    g726_scale sc;
+    sc.load(*state);
+    Predictor pred;
+    pred.load(*state);
+    g726_packer packer{state->packAcc, state->packFree, out};
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t d = g726_scale_sample(samples + 2 * k) - pred.se;
+        const g726_quantized q = g726_quantize<Bits>(d, sc.y);
+        g726_adapt_step<Bits>(sc, pred, q.code, q.dqln);
+        packer.put(q.code, Bits);
+    }
+    sc.store(*state);
+    pred.store(*state);
+    state->packAcc = packer.acc;
+    state->packFree = packer.free;
+    return static_cast<int32_t>(packer.out - out);
+}
+
+// Decodes n bytes, together with the bits an earlier call left, into
+// host-order 16-bit samples at any address; returns the number of samples
+// written to out.
+template <int Bits, bool LsbFirst, class Predictor>
+G726_ALWAYS_INLINE int32_t g726_decode_loop(g726_dec_state *state, const unsigned char *bytes,
+                                            int32_t n, unsigned char *out) {
+    constexpr int32_t kChunkBytes = 64;
+    g726_scale sc;
+    sc.load(*state);
+    Predictor pred;
+    pred.load(*state);
+    g726_unpacker<Bits, LsbFirst> unpacker{state->unpackAcc, state->unpackHeld};
+    uint8_t codes[static_cast<size_t>((8 * kChunkBytes + Bits - 1) / Bits)];
+    int32_t written = 0;
+    for (int32_t pos = 0; pos < n; pos += kChunkBytes) {
+        const auto chunk = static_cast<size_t>(std::min(kChunkBytes, n - pos));
+        const size_t count = unpacker.feed(bytes + pos, chunk, codes);
+        for (size_t k = 0; k < count; ++k) {
+            const uint32_t I = codes[k];
+            const g726_recon r = g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
+            g726_put_sample(out + 2 * written++, r.sr);
+        }
+    }
+    sc.store(*state);
+    pred.store(*state);
+    state->unpackAcc = unpacker.acc;
+    state->unpackHeld = unpacker.held;
+    return written;
+}
+
+// The adaptation of one codeword on a record, for code that steps the coding
+// state by hand: reconstructs the quantized difference, updates the
+// predictor, histories, speed control and scale factors, and leaves in the
+// record the se and y that the next sample is quantized with.
+inline void g726_enc_adapt(g726_coding_state *state, uint32_t I) {
+    g726_with_width(state->codeBits, [&](auto bits) {
+        I &= g726_width<bits>::mask;
+        g726_scale sc;
+        sc.load(*state);
+        g726_scalar_predictor pred;
+        pred.load(*state);
+        g726_adapt_step<bits>(sc, pred, I, g726_width<bits>::tables.dqln[I]);
+        sc.store(*state);
+        pred.store(*state);
+    });
+}

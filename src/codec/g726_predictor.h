@@ -1,0 +1,141 @@
+// g726_predictor.h - the two-pole, six-zero adaptive predictor, portable form:
+// the coefficient updates (UPA1, UPA2, LIMC, LIMD, UPB), the histories
+// (FLOAT), the products (FMULT) and their sum, the signal estimate (ACCUM)
+//
+// A predictor class holds the coefficients and histories for the length of a
+// call: load() copies them out of the record, update() runs one sample and
+// store() writes them back. g726_predictor_avx2.h has the vector form; both
+// compute exactly this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "codec/g726_fixed.h"
+#include "codec/g726_state.h"
+#include "codec/g726_tables.h"
+
+// What one codeword reconstructs to, before anything adapts.
+struct g726_recon {
+    int32_t sgn;  // the codeword's sign bit
+    int32_t mag;  // dequantized magnitude, 0..23296
+    int32_t dq;   // quantized difference
+    int32_t sr;   // reconstructed signal, a full 32-bit sum
+    int32_t pk0;  // sign of dq + sez: -1, 0 or +1
+    int32_t dqs;  // sign of dq: -1, 0 or +1
+    bool tr;      // transition: a large difference while a tone is present
+};
+
+// UPA2, UPA1, LIMC, LIMD: the sign-sign gradient update of the pole
+// coefficients a1 (a[0]) and a2 (a[1]) for a new pk0, with their leaks.
+struct g726_poles {
+    int32_t a0, a1;
+};
+
+G726_ALWAYS_INLINE g726_poles g726_update_poles(int32_t a0, int32_t a1, const int32_t pk[2],
+                                                int32_t pk0) {
+    const int32_t fa1 = g726_clamp16((-(a0 * pk[0] * pk0)) >> 5, -256, 255);
+    const int32_t a1_new = g726_clamp16(a1 + 128 * pk0 * pk[1] + fa1 - (a1 >> 7), -12288, 12288);
+    const auto a0_limit = static_cast<int16_t>(15360 - a1_new);
+    return {
+        g726_clamp16(a0 + 192 * pk0 * pk[0] - (a0 >> 8), static_cast<int16_t>(-a0_limit), a0_limit),
+        a1_new};
+}
+
+// UPB: a zero coefficient's step of 128 towards the sign of dq times the sign
+// of its history value (a mask), less its leak.
+template <int Bits>
+G726_ALWAYS_INLINE int32_t g726_update_zero(int32_t b, int32_t step, int32_t hist_sign) {
+    return b + ((step ^ hist_sign) - hist_sign) - (b >> g726_width<Bits>::leak);
+}
+
+// The zero coefficients move by at most 128 a sample and leak by b >> 8
+// (b >> 9 at 40 kbit/s), so |b| never passes 128 << 9, and the pole
+// coefficients are clamped to 15360 + 12288: coef >> 2 is at most 16384 in
+// magnitude. The floating-point form of each such magnitude, mantissa in
+// bits 0..7 and exponent in bits 8..15, spares the products a bit count.
+inline constexpr uint32_t G726_MAX_COEF_MAGNITUDE = (128 << 9) >> 2;
+inline constexpr auto g726_coef_floats = [] {
+    std::array<uint16_t, G726_MAX_COEF_MAGNITUDE + 1> table{};
+    for (uint32_t m = 0; m <= G726_MAX_COEF_MAGNITUDE; ++m) {
+        const g726_hist f = g726_hist_from_magnitude(m, 0);
+        table[m] = static_cast<uint16_t>(f.mant | f.exp << 8);
+    }
+    return table;
+}();
+
+// g726_fmult(g726_float_from_int(coef >> 2), h) for a coefficient as G.726
+// keeps it. With e the exponent sum, the standard's shift left by e - 19 or
+// right by 19 - e is (p << e) >> 19 in one expression; p < 256 and e <= 31
+// keep it inside 64 bits. The result keeps only the low 16 bits of the
+// signed product: a product past 32767 wraps, as in the standard's 16-bit
+// arithmetic.
+G726_ALWAYS_INLINE int32_t g726_product(int32_t coef, const g726_hist &h) {
+    const int32_t c = coef >> 2;
+    const int32_t c_sign = c >> 31;
+    const uint32_t entry = g726_coef_floats[static_cast<uint32_t>((c ^ c_sign) - c_sign)];
+    const uint32_t p = ((entry & 0xFF) * static_cast<uint32_t>(h.mant) + 48) >> 4;
+    const auto r = static_cast<int32_t>((uint64_t{p} << ((entry >> 8) + static_cast<uint32_t>(h.exp))) >> 19);
+    const int32_t sign = c_sign ^ h.sign;
+    return static_cast<int16_t>((r ^ sign) - sign);
+}
+
+// The new sr history value: the reconstructed signal saturated to 16 bits of
+// magnitude.
+G726_ALWAYS_INLINE g726_hist g726_sr_hist(int32_t sr) {
+    return g726_hist_from_magnitude(g726_saturate_magnitude(g726_magnitude(sr)), sr >> 31);
+}
+
+// The new dq history value. The sign is the codeword's: a negative codeword
+// of magnitude zero stays negative.
+G726_ALWAYS_INLINE g726_hist g726_dq_hist(const g726_recon &r) {
+    return g726_hist_from_magnitude(static_cast<uint32_t>(r.mag), -r.sgn);
+}
+
+struct g726_scalar_predictor {
+    int32_t a[2], b[6], pk[2];
+    g726_hist dq[6], sr[2];
+    int32_t se, sez;
+
+    G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
+        for (int i = 0; i < 2; ++i) a[i] = s.a[i], pk[i] = s.pk[i];
+        for (int i = 0; i < 6; ++i) b[i] = s.b[i];
+        for (int i = 0; i < 6; ++i) dq[i] = g726_hist_from_float(s.dq[i]);
+        for (int i = 0; i < 2; ++i) sr[i] = g726_hist_from_float(s.sr[i]);
+        se = s.se, sez = s.sez;
+    }
+    G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
+        for (int i = 0; i < 2; ++i) s.a[i] = a[i], s.pk[i] = pk[i];
+        for (int i = 0; i < 6; ++i) s.b[i] = b[i];
+        for (int i = 0; i < 6; ++i) s.dq[i] = g726_float_from_hist(dq[i]);
+        for (int i = 0; i < 2; ++i) s.sr[i] = g726_float_from_hist(sr[i]);
+        s.se = se, s.sez = sez;
+    }
+    int32_t a2() const { return a[1]; }
+
+    template <int Bits>
+    G726_ALWAYS_INLINE void update(const g726_recon &r) {
+        if (r.tr) [[unlikely]] {
+            a[0] = a[1] = 0;
+            for (int32_t &v : b) v = 0;
+        } else {
+            const g726_poles poles = g726_update_poles(a[0], a[1], pk, r.pk0);
+            a[0] = poles.a0;
+            a[1] = poles.a1;
+            for (int i = 0; i < 6; ++i) b[i] = g726_update_zero<Bits>(b[i], 128 * r.dqs, dq[i].sign);
+        }
+        pk[1] = pk[0];
+        pk[0] = r.pk0 | 1;  // zero counts as positive
+
+        sr[1] = sr[0];
+        sr[0] = g726_sr_hist(r.sr);
+        for (int i = 5; i > 0; --i) dq[i] = dq[i - 1];
+        dq[0] = g726_dq_hist(r);
+
+        int32_t zeros = 0;
+        for (int i = 0; i < 6; ++i) zeros += g726_product(b[i], dq[i]);
+        const int32_t all = zeros + g726_product(a[0], sr[0]) + g726_product(a[1], sr[1]);
+        sez = zeros >> 1;
+        se = all >> 1;
+    }
+};

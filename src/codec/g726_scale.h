@@ -1,0 +1,61 @@
+// g726_scale.h - the scale factor and speed control: transition detection
+// (TRANS), the tone flag (TONE), the averages of F (FILTA, FILTB), speed
+// control (SUBTC, FILTC, TRIGA), the fast and slow scale factors (FUNCTW,
+// FILTD, LIMB, FILTE) and their mix (LIMA, MIX)
+#pragma once
+
+#include <cstdint>
+
+#include "codec/g726_fixed.h"
+#include "codec/g726_state.h"
+#include "codec/g726_tables.h"
+
+// The variables of this stage, copied out of the record for the length of a
+// call.
+struct g726_scale {
+    int32_t ap, yu, yl, dms, dml, td, y;
+
+    G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
+        ap = s.ap, yu = s.yu, yl = s.yl, dms = s.dms, dml = s.dml, td = s.td, y = s.y;
+    }
+    G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
+        s.ap = ap, s.yu = yu, s.yl = yl, s.dms = dms, s.dml = dml, s.td = td, s.y = y;
+    }
+
+    // TRANS: a dequantized magnitude this large while a tone is present is
+    // a transition, which resets the predictor. The threshold is yl's integer
+    // part as a power of two, times 32 plus five fraction bits; yl <= 327679
+    // keeps it within 63 << 9.
+    G726_ALWAYS_INLINE bool transition(int32_t mag) const {
+        const int32_t thr = (32 + ((yl >> 10) & 31)) << (yl >> 15);
+        return (td != 0) & (mag > ((3 * thr) >> 2));
+    }
+
+    // Everything after the predictor, for codeword I, given the transition
+    // flag and the new a2.
+    template <int Bits>
+    G726_ALWAYS_INLINE void update(uint32_t I, bool tr, int32_t a2) {
+        using W = g726_width<Bits>;
+        td = a2 < -11776;
+
+        const int32_t F = W::tables.f[I];
+        dms += (F << 4) + ((-dms) >> 5);
+        dml += (F << 4) + ((-dml) >> 7);
+
+        if (tr) [[unlikely]] {
+            ap = 256;
+        } else {
+            // The y here is still the one this sample was quantized with.
+            const int32_t spread = 4 * dms - dml;
+            const int32_t unsteady =
+                (y < 1536) | td | (static_cast<int32_t>(g726_magnitude(spread)) >= (dml >> 3));
+            ap += ((-ap) >> 4) + (unsteady << 5);
+        }
+
+        yu = g726_clamp16(y + W::tables.w[I] + ((-y) >> 5), 544, 5120);
+        yl += yu + ((-yl) >> 6);
+        // One shift of the whole sum: the mix rounds towards minus infinity.
+        const int32_t al = std::min(ap >> 2, 64);
+        y = (yl + (yu - (yl >> 6)) * al) >> 6;
+    }
+};
