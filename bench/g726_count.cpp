@@ -3,7 +3,9 @@
 // to count instructions per sample, a measure that does not depend on what
 // else the machine is doing.
 //
-//     g726_count reference|portable|avx2 BITS [decode]
+//     g726_count reference|portable|avx2 BITS [decode|single]
+//
+// single encodes in calls of one sample instead of 160.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +21,15 @@
 #include "speech_sample.h"
 
 int main(int argc, char **argv) {
-    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "decode") != 0)) {
-        std::fprintf(stderr, "usage: g726_count reference|portable|avx2 BITS [decode]\n");
+    const char *mode = argc == 4 ? argv[3] : "";
+    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(mode, "decode") != 0 &&
+                                 std::strcmp(mode, "single") != 0)) {
+        std::fprintf(stderr, "usage: g726_count reference|portable|avx2 BITS [decode|single]\n");
         return 2;
     }
     int bits = std::atoi(argv[2]);
-    const bool decode = argc == 4;
+    const bool decode = std::strcmp(mode, "decode") == 0;
+    const size_t block = std::strcmp(mode, "single") == 0 ? 1 : 160;
     const std::vector<int16_t> s = repeated_speech(80000);
 
     size_t bytes = 0;
@@ -44,8 +49,8 @@ int main(int argc, char **argv) {
     g726_enc_setFormat(handle, &bits);
     g726_force_loop(static_cast<g726_enc_state *>(handle), loop);
     std::vector<unsigned char> stream(G726_ENC_OUTPUT_BOUND(s.size(), bits));
-    for (size_t k = 0; k < s.size(); k += 160) {
-        const g726_enc_input in{s.data() + k, 0, 320};
+    for (size_t k = 0; k < s.size(); k += block) {
+        const g726_enc_input in{s.data() + k, 0, static_cast<int32_t>(2 * block)};
         int count;
         g726_enc(handle, &in, stream.data() + bytes, &count);
         bytes += static_cast<size_t>(count);

@@ -65,20 +65,27 @@ G726_ALWAYS_INLINE void g726_put_sample(unsigned char *p, int32_t sr) {
 }
 
 // Encodes n samples (host-order 16-bit at any address); returns the number
-// of bytes written to out.
+// of bytes written to out. The codewords of each run of samples are packed
+// after the run, which keeps the packing out of the per-sample chain.
 template <int Bits, class Predictor>
 G726_ALWAYS_INLINE int32_t g726_encode_loop(g726_enc_state *state, const unsigned char *samples,
                                             int32_t n, unsigned char *out) {
+    constexpr int32_t kRun = 64;
     g726_scale sc;
     sc.load(*state);
     Predictor pred;
     pred.load(*state);
     g726_packer packer{state->packAcc, state->packFree, out};
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t d = g726_scale_sample(samples + 2 * k) - pred.se;
-        const g726_quantized q = g726_quantize<Bits>(d, sc.y);
-        g726_adapt_step<Bits>(sc, pred, q.code, q.dqln);
-        packer.put(q.code, Bits);
+    uint8_t codes[kRun];
+    for (int32_t start = 0; start < n; start += kRun) {
+        const int32_t run = std::min(kRun, n - start);
+        for (int32_t k = 0; k < run; ++k) {
+            const int32_t d = g726_scale_sample(samples + 2 * (start + k)) - pred.se;
+            const g726_quantized q = g726_quantize<Bits>(d, sc.y);
+            g726_adapt_step<Bits>(sc, pred, q.code, q.dqln);
+            codes[k] = static_cast<uint8_t>(q.code);
+        }
+        packer.put_all<Bits>(codes, static_cast<size_t>(run));
     }
     sc.store(*state);
     pred.store(*state);

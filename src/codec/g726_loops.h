@@ -4,11 +4,13 @@
 // Every loop produces the same bytes and samples. The portable loop always
 // exists; faster ones are used where the processor has what they need. A
 // handle keeps its choice in its record, so no global state is involved, and
-// makes it on its first call long enough to profit from a faster loop: the
-// processor check costs more than a short call, and a handle that only ever
-// sees a few samples never pays for it.
+// makes it once it has coded enough to profit from a faster loop, in one long
+// call or in many short ones: the processor check costs more than a short
+// call (the CPUID instruction traps to the hypervisor on virtual machines),
+// and a handle that only ever sees a few samples never pays for it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "codec/g726_state.h"
@@ -26,8 +28,9 @@ enum g726_loop : int32_t {
 };
 inline constexpr int32_t G726_LOOP_COUNT = 3;
 
-// Calls this long choose the loop of a handle that has none yet.
-inline constexpr int32_t G726_LOOP_CHOICE_SAMPLES = 32;
+// A handle without a loop chooses one at a call of this many samples, or
+// once its calls have added up to this many.
+inline constexpr int32_t G726_LOOP_CHOICE_SAMPLES = 160;
 
 // Encodes n samples (host-order 16-bit, any alignment), packing into out;
 // returns the number of bytes written.
@@ -44,11 +47,15 @@ bool g726_loop_available(int32_t loop);
 // The fastest available loop.
 int32_t g726_best_loop();
 
-// The loop a call of n samples (or codewords) runs on a handle whose record
-// holds *loop; chooses one first when the call is long enough.
-inline int32_t g726_loop_for_call(int32_t *loop, int32_t n) {
-    if (*loop == G726_LOOP_UNCHOSEN && n >= G726_LOOP_CHOICE_SAMPLES) *loop = g726_best_loop();
-    return *loop;
+// The loop a call of n samples (or codewords) runs on a handle; chooses one
+// first when the handle has none yet and has coded enough.
+template <class State>
+int32_t g726_loop_for_call(State *state, int32_t n) {
+    if (state->loop == G726_LOOP_UNCHOSEN) [[unlikely]] {
+        state->loopWarmup += std::min(n, G726_LOOP_CHOICE_SAMPLES);
+        if (state->loopWarmup >= G726_LOOP_CHOICE_SAMPLES) state->loop = g726_best_loop();
+    }
+    return state->loop;
 }
 
 // The loops of code width bits (2..5). An unchosen or unavailable loop runs

@@ -33,6 +33,25 @@ struct g726_packer {
         acc = static_cast<uint8_t>(code & ((1u << spill) - 1));
         free += 8 - n;
     }
+
+    // Appends n Bits-bit codewords. Once no bits are pending, eight codewords
+    // fill exactly Bits bytes, which are built in one word and written whole.
+    template <int Bits>
+    G726_ALWAYS_INLINE void put_all(const uint8_t *codes, size_t n) {
+        size_t k = 0;
+        if (n < 8) [[unlikely]] {  // short calls: no group to fill
+            for (; k < n; ++k) put(codes[k], Bits);
+            return;
+        }
+        for (; free != 8; ++k) put(codes[k], Bits);  // at most seven
+
+        for (; k + 8 <= n; k += 8) {
+            uint64_t group = 0;
+            for (size_t i = 0; i < 8; ++i) group = (group << Bits) | codes[k + i];
+            for (int i = Bits - 1; i >= 0; --i) *out++ = static_cast<unsigned char>(group >> (8 * i));
+        }
+        for (; k < n; ++k) put(codes[k], Bits);
+    }
 };
 
 // Splits bytes into Bits-bit codewords in either order. acc holds the held

@@ -75,7 +75,8 @@ G726_ALWAYS_INLINE int32_t g726_product(int32_t coef, const g726_hist &h) {
     const int32_t c_sign = c >> 31;
     const uint32_t entry = g726_coef_floats[static_cast<uint32_t>((c ^ c_sign) - c_sign)];
     const uint32_t p = ((entry & 0xFF) * static_cast<uint32_t>(h.mant) + 48) >> 4;
-    const auto r = static_cast<int32_t>((uint64_t{p} << ((entry >> 8) + static_cast<uint32_t>(h.exp))) >> 19);
+    const uint32_t e = (entry >> 8) + static_cast<uint32_t>(h.exp);
+    const auto r = static_cast<int32_t>((uint64_t{p} << e) >> 19);
     const int32_t sign = c_sign ^ h.sign;
     return static_cast<int16_t>((r ^ sign) - sign);
 }
@@ -92,22 +93,43 @@ G726_ALWAYS_INLINE g726_hist g726_dq_hist(const g726_recon &r) {
     return g726_hist_from_magnitude(static_cast<uint32_t>(r.mag), -r.sgn);
 }
 
+// The portable predictor. The dq history slides by one place a sample; rather
+// than move six values, it lives in a ring written twice, at head and at
+// head + 6, so that dq[i] is always the run of six from head on.
 struct g726_scalar_predictor {
     int32_t a[2], b[6], pk[2];
-    g726_hist dq[6], sr[2];
+    int32_t dq_mant[12], dq_exp[12], dq_sign[12];
+    int32_t head;  // 0..5
+    g726_hist sr[2];
     int32_t se, sez;
+
+    G726_ALWAYS_INLINE g726_hist dq(int i) const {
+        return {dq_mant[head + i], dq_exp[head + i], dq_sign[head + i]};
+    }
+    G726_ALWAYS_INLINE void push_dq(const g726_hist &h) {
+        head = head == 0 ? 5 : head - 1;
+        dq_mant[head] = dq_mant[head + 6] = h.mant;
+        dq_exp[head] = dq_exp[head + 6] = h.exp;
+        dq_sign[head] = dq_sign[head + 6] = h.sign;
+    }
 
     G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
         for (int i = 0; i < 2; ++i) a[i] = s.a[i], pk[i] = s.pk[i];
         for (int i = 0; i < 6; ++i) b[i] = s.b[i];
-        for (int i = 0; i < 6; ++i) dq[i] = g726_hist_from_float(s.dq[i]);
+        head = 0;
+        for (int i = 0; i < 6; ++i) {
+            const g726_hist h = g726_hist_from_float(s.dq[i]);
+            dq_mant[i] = dq_mant[i + 6] = h.mant;
+            dq_exp[i] = dq_exp[i + 6] = h.exp;
+            dq_sign[i] = dq_sign[i + 6] = h.sign;
+        }
         for (int i = 0; i < 2; ++i) sr[i] = g726_hist_from_float(s.sr[i]);
         se = s.se, sez = s.sez;
     }
     G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
         for (int i = 0; i < 2; ++i) s.a[i] = a[i], s.pk[i] = pk[i];
         for (int i = 0; i < 6; ++i) s.b[i] = b[i];
-        for (int i = 0; i < 6; ++i) s.dq[i] = g726_float_from_hist(dq[i]);
+        for (int i = 0; i < 6; ++i) s.dq[i] = g726_float_from_hist(dq(i));
         for (int i = 0; i < 2; ++i) s.sr[i] = g726_float_from_hist(sr[i]);
         s.se = se, s.sez = sez;
     }
@@ -122,18 +144,19 @@ struct g726_scalar_predictor {
             const g726_poles poles = g726_update_poles(a[0], a[1], pk, r.pk0);
             a[0] = poles.a0;
             a[1] = poles.a1;
-            for (int i = 0; i < 6; ++i) b[i] = g726_update_zero<Bits>(b[i], 128 * r.dqs, dq[i].sign);
+            for (int i = 0; i < 6; ++i) {
+                b[i] = g726_update_zero<Bits>(b[i], 128 * r.dqs, dq_sign[head + i]);
+            }
         }
         pk[1] = pk[0];
         pk[0] = r.pk0 | 1;  // zero counts as positive
 
         sr[1] = sr[0];
         sr[0] = g726_sr_hist(r.sr);
-        for (int i = 5; i > 0; --i) dq[i] = dq[i - 1];
-        dq[0] = g726_dq_hist(r);
+        push_dq(g726_dq_hist(r));
 
         int32_t zeros = 0;
-        for (int i = 0; i < 6; ++i) zeros += g726_product(b[i], dq[i]);
+        for (int i = 0; i < 6; ++i) zeros += g726_product(b[i], dq(i));
         const int32_t all = zeros + g726_product(a[0], sr[0]) + g726_product(a[1], sr[1]);
         sez = zeros >> 1;
         se = all >> 1;

@@ -48,7 +48,8 @@ struct g726_enc_state : g726_coding_state {
     uint8_t packAcc;   // bits of the byte being packed, right-aligned
     int32_t packFree;  // free bit positions in that byte, 1..8
 
-    int32_t loop;  // the encoder loop (g726_loop); unchosen until a long call
+    int32_t loop;        // the encoder loop (g726_loop); unchosen at first
+    int32_t loopWarmup;  // samples encoded before the loop was chosen
 };
 
 // Everything one decoder needs, allocated zero-filled in the same way.
@@ -57,7 +58,8 @@ struct g726_dec_state : g726_coding_state {
     uint32_t unpackAcc;  // bits of a codeword begun by an earlier call
     int32_t unpackHeld;  // how many, 0 .. codeBits - 1
 
-    int32_t loop;  // the decoder loop (g726_loop); unchosen until a long call
+    int32_t loop;        // the decoder loop (g726_loop); unchosen at first
+    int32_t loopWarmup;  // samples decoded before the loop was chosen
 };
 
 // Starting values of the coding state (G.726's reset values).
