@@ -2,8 +2,10 @@
 # The whole test suite on a fresh machine: installs what is missing, then
 # builds and tests the release build, the AddressSanitizer and Undefined-
 # BehaviorSanitizer build, the thread test under ThreadSanitizer, every test
-# program under valgrind memcheck, and runs the fuzzers (60 s each; set
-# FUZZ_SECONDS to change it).
+# program under valgrind memcheck; cross builds for aarch64 and big-endian
+# s390x whose tests run under qemu-user, and Windows builds (shared and
+# static, MinGW-w64) that are built, installed, linked and export-checked;
+# and runs the fuzzers (60 s each; set FUZZ_SECONDS to change it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +30,10 @@ step release
 step sanitize
 step tsan -R '^Threads\.'
 step memcheck
+step aarch64
+step s390x
+step mingw-shared
+step mingw-static
 bash scripts/run-fuzzers.sh
 passed=$((passed + 2))
 echo "all builds: $passed passed, 0 failed"
