@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <memory>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr uint32_t kRate = 8000;
+constexpr uint32_t kMinRate = 1000, kMaxRate = 768000;
 constexpr size_t kBlockFrames = 4096;
 
 struct Options {
@@ -36,6 +38,13 @@ class SampleSource {
         if (raw) return;
         wav_.emplace(in);
         const wav::Format &f = wav_->format();
+        // Beyond these the resampler's work and memory grow without bound
+        // (1 Hz is an 8000-fold upsampling) for no recording that exists.
+        if (f.sample_rate < kMinRate || f.sample_rate > kMaxRate) {
+            throw wav::FormatError("sample rate " + std::to_string(f.sample_rate) +
+                                   " Hz is out of range (" + std::to_string(kMinRate) + " to " +
+                                   std::to_string(kMaxRate) + " Hz)");
+        }
         if (f.sample_rate != kRate) resampler_ = std::make_unique<Resampler>(f.sample_rate, kRate);
     }
 
@@ -65,15 +74,16 @@ class SampleSource {
         if (!wav_) return "raw 16-bit";
         const wav::Format &f = wav_->format();
         static const char *const names[] = {"PCM", "float", "A-law", "mu-law"};
-        std::string text = std::to_string(f.sample_rate) + " Hz, " + std::to_string(f.channels) +
-                           (f.channels == 1 ? " channel, " : " channels, ") +
-                           std::to_string(f.bits_per_sample) + "-bit " +
-                           names[static_cast<int>(f.encoding)];
-        if (resampler_) text += ", resampled";
+        std::string text =
+            std::to_string(f.sample_rate) + " Hz" +
+            (resampler_ ? " \u2192 " + std::to_string(kRate) + " Hz" : "") + ", " +
+            std::to_string(f.channels) + (f.channels == 1 ? " channel, " : " channels, ") +
+            std::to_string(f.bits_per_sample) + "-bit " + names[static_cast<int>(f.encoding)];
         return text;
     }
     bool truncated() const { return wav_ && wav_->truncated(); }
     bool odd_byte() const { return odd_byte_; }
+    bool riff_header() const { return riff_header_; }
 
   private:
     static void append(const std::vector<double> &in, std::vector<int16_t> &out) {
@@ -89,6 +99,10 @@ class SampleSource {
                  static_cast<std::streamsize>(2 * kBlockFrames - have));
         have += static_cast<size_t>(in_.gcount());
         if (have == 0) return false;
+        if (first_raw_) {
+            riff_header_ = have >= 4 && std::memcmp(bytes_.data(), "RIFF", 4) == 0;
+            first_raw_ = false;
+        }
         if (have % 2) {
             if (in_) {
                 carry_ = bytes_[have - 1];
@@ -108,7 +122,7 @@ class SampleSource {
     std::vector<double> frames_, resampled_;
     std::vector<uint8_t> bytes_;
     std::optional<uint8_t> carry_;
-    bool done_ = false, odd_byte_ = false;
+    bool done_ = false, odd_byte_ = false, first_raw_ = true, riff_header_ = false;
 };
 
 // The library's encoder, with the repacking and the optional quality check
@@ -197,7 +211,7 @@ int run(const Options &o) {
     } catch (const wav::FormatError &e) {
         throw cli::Error(input.name() + ": " + e.what());
     }
-    cli::Output output(o.output, o.input);
+    cli::Output output(o.output, input);
 
     const auto start = std::chrono::steady_clock::now();
     Encoder encoder(bits, packing, o.report);
@@ -231,6 +245,13 @@ int run(const Options &o) {
         std::fprintf(stderr, "g726enc: warning: %s: data chunk ends early\n", input.name().c_str());
     if (source->odd_byte())
         std::fprintf(stderr, "g726enc: warning: %s: odd last byte ignored\n", input.name().c_str());
+    if (source->riff_header())
+        std::fprintf(
+            stderr, "g726enc: warning: %s starts with a RIFF header, encoded as samples by --raw\n",
+            input.name().c_str());
+    if (total == 0)
+        std::fprintf(stderr, "g726enc: warning: %s: no samples; the stream is empty\n",
+                     input.name().c_str());
     const double seconds = static_cast<double>(total) / kRate;
     std::fprintf(
         stderr,
@@ -265,7 +286,7 @@ int main(int argc, char **argv) {
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
     app.add_flag("--report", o.report,
                  "also decode the stream and print its SNR and segmental SNR");
-    app.set_version_flag("--version", G726_ENC_VERSION_STRING);
+    app.set_version_flag("-V,--version", G726_ENC_VERSION_STRING);
     app.footer(
         std::string(
             "Input: WAV with 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or mu-law\n"

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -36,8 +37,13 @@ int code_bits(const std::string &rate, const std::string &bits) {
     return 4;
 }
 
+std::string lower_case(std::string text) {
+    for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 Packing packing(const std::string &name) {
-    if (const auto p = parse_packing(name)) return *p;
+    if (const auto p = parse_packing(lower_case(name))) return *p;
     throw Error("packing must be msb, lsb, aal2 or rfc3551, not '" + name + "'", kExitUsage);
 }
 
@@ -58,8 +64,10 @@ int parse_and_run(const char *program, CLI::App &app, int argc, char **argv,
     } catch (const CLI::Success &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, e.what(),
-                     program);
+        std::string message = e.what();
+        for (char &c : message)
+            if (c == '\n') c = ' ';
+        std::fprintf(stderr, "%s: %s (try '%s --help')\n", program, message.c_str(), program);
         return kExitUsage;
     }
     try {

@@ -17,7 +17,11 @@ namespace cli {
 // with the usage exit code for a value out of range.
 int code_bits(const std::string &rate, const std::string &bits);
 
-// Throws cli::Error with the usage exit code for an unknown name.
+// The name in lower case: option values are taken in any case.
+std::string lower_case(std::string text);
+
+// The packing of a name in any case; throws cli::Error with the usage exit
+// code for an unknown one.
 Packing packing(const std::string &name);
 
 // Shared --help text on the two packing orders.

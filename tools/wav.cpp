@@ -17,6 +17,7 @@ constexpr uint16_t kFormatAlaw = 0x0006;
 constexpr uint16_t kFormatMulaw = 0x0007;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint32_t kUnknownSize = 0xFFFFFFFF;  // written by streaming producers
+constexpr size_t kMaxReadBytes = size_t{1} << 20;
 
 // The fixed tail of WAVE_FORMAT_EXTENSIBLE sub-format GUIDs
 // (xxxxxxxx-0000-0010-8000-00AA00389B71); the first two bytes are the tag.
@@ -221,7 +222,10 @@ Reader::Reader(std::istream &in) : in_(in) {
 
 size_t Reader::read(std::vector<double> &out, size_t max_frames) {
     const size_t frame_bytes = format_.block_align;
-    uint64_t want = uint64_t{max_frames} * frame_bytes;
+    // At most about a megabyte at a time (a frame is under 64 KB), whatever
+    // the header claims: memory follows what is read.
+    const size_t frames_per_read = std::max<size_t>(1, kMaxReadBytes / frame_bytes);
+    uint64_t want = uint64_t{std::min(max_frames, frames_per_read)} * frame_bytes;
     if (!size_unknown_) want = std::min(want, data_left_);
     want -= want % frame_bytes;
     if (want == 0) return 0;
@@ -280,12 +284,13 @@ int16_t mulaw_to_linear(uint8_t code) {
     return static_cast<int16_t>((u & 0x80u) ? -magnitude : magnitude);
 }
 
-std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels, uint32_t frames) {
-    const uint64_t data = uint64_t{frames} * channels * 2;
-    const auto data32 = static_cast<uint32_t>(std::min<uint64_t>(data, 0xFFFFFFFFu - 36));
+namespace {
+
+std::vector<unsigned char> pcm16_header_sized(uint32_t sample_rate, uint16_t channels,
+                                              uint32_t riff_size, uint32_t data_size) {
     std::vector<unsigned char> h;
     put_tag(h, "RIFF");
-    put32(h, 36 + data32);
+    put32(h, riff_size);
     put_tag(h, "WAVE");
     put_tag(h, "fmt ");
     put32(h, 16);
@@ -296,8 +301,20 @@ std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels,
     put16(h, channels * 2u);
     put16(h, 16);
     put_tag(h, "data");
-    put32(h, data32);
+    put32(h, data_size);
     return h;
+}
+
+}  // namespace
+
+std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels, uint32_t frames) {
+    const uint64_t data = uint64_t{frames} * channels * 2;
+    const auto data32 = static_cast<uint32_t>(std::min<uint64_t>(data, 0xFFFFFFFFu - 36));
+    return pcm16_header_sized(sample_rate, channels, 36 + data32, data32);
+}
+
+std::vector<unsigned char> pcm16_stream_header(uint32_t sample_rate, uint16_t channels) {
+    return pcm16_header_sized(sample_rate, channels, kUnknownSize, kUnknownSize);
 }
 
 void append_le16(std::vector<unsigned char> &out, const int16_t *samples, size_t count) {

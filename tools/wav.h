@@ -73,6 +73,11 @@ int16_t mulaw_to_linear(uint8_t code);
 // The 44-byte header of a 16-bit PCM file with `frames` frames.
 std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels, uint32_t frames);
 
+// The header of a 16-bit PCM file whose length is not known when it is
+// written (to a pipe): the RIFF and data sizes are 0xFFFFFFFF, which
+// streaming producers write and readers take as "up to the end".
+std::vector<unsigned char> pcm16_stream_header(uint32_t sample_rate, uint16_t channels);
+
 // Writes 16-bit mono PCM samples as a complete WAV file.
 void write_pcm16(std::ostream &out, uint32_t sample_rate, const std::vector<int16_t> &samples);
 

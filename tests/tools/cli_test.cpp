@@ -8,12 +8,14 @@
 #include <chrono>
 #include <thread>
 
+#include "g726_enc.h"
 #include "tool_test_support.h"
 
 namespace {
 
 using tool_test::read_file;
 using tool_test::run;
+using tool_test::RunIo;
 using tool_test::RunResult;
 using tool_test::ScratchDir;
 using tool_test::write_file;
@@ -204,6 +206,10 @@ TEST(Tools, BadInputsAndOptions) {
     write_file(dir / "adpcm.wav", adpcm);
     std::filesystem::create_directory(dir / "folder");
     const std::string out = (dir / "out").string(), missing = (dir / "missing.wav").string();
+    // Rates no recording has, refused before any resampling.
+    const std::string rate_1 = (dir / "1hz.wav").string(), rate_1m = (dir / "1mhz.wav").string();
+    write_file(rate_1, tool_test::build_wav({1, 1, 1, 16}, std::vector<double>(4000, 0.5)));
+    write_file(rate_1m, tool_test::build_wav({1, 1, 1000000, 16}, std::vector<double>(4000, 0.5)));
     struct Case {
         std::vector<std::string> args;
         int exit_code;
@@ -229,6 +235,11 @@ TEST(Tools, BadInputsAndOptions) {
         {{kDec, "--bits", "1", kVoice, out}, 2, "bits must be 2 to 5"},
         {{kDec, "--packing", "le", kVoice, out}, 2, "packing must be"},
         {{kDec, missing, out}, 1, "cannot open " + missing},
+        {{kDec, kVoice, out}, 1, "voice.wav is a WAV file; g726dec reads raw G.726"},
+        {{kDec, "--detect", kVoice}, 1, "is a WAV file"},
+        {{kDec, "--detect", (dir / "text.wav").string(), out}, 2, "--detect writes no OUTPUT"},
+        {{kEnc, rate_1, out}, 1, "sample rate 1 Hz is out of range (1000 to 768000 Hz)"},
+        {{kEnc, rate_1m, out}, 1, "sample rate 1000000 Hz is out of range"},
     };
     for (const Case &c : cases) {
         const RunResult r = run(c.args);
@@ -236,26 +247,52 @@ TEST(Tools, BadInputsAndOptions) {
         for (const std::string &a : c.args) line += a + " ";
         EXPECT_EQ(r.exit_code, c.exit_code) << line << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << line << "\n" << r.err;
+        // One line, naming the tool.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind(c.args[0] == kEnc ? "g726enc: " : "g726dec: ", 0), 0u) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << line;
     }
     // Nothing but the files made above: no output, no temporary files.
     std::vector<std::string> left = dir.entries();
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"adpcm.wav", "folder", "text.wav"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"1hz.wav", "1mhz.wav", "adpcm.wav", "folder",
+                                              "text.wav"}));
 }
 
+// The input under another name: a path with "." in it, a symlink, standard
+// input, standard output appending to it. Refused, and the file kept.
 TEST(Tools, NeverWritesOverItsInput) {
     ScratchDir dir;
-    const std::string copy = (dir / "voice.wav").string();
-    std::filesystem::copy_file(kVoice, copy);
-    const std::vector<uint8_t> before = read_file(copy);
-    const std::string via_dot = (dir.path() / "." / "voice.wav").string();
-    for (const auto &tool : {kEnc, kDec}) {
-        const RunResult r = run({tool, copy, via_dot});
-        EXPECT_EQ(r.exit_code, 1) << r.err;
-        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    const std::string wav = (dir / "voice.wav").string(), g726 = (dir / "voice.g726").string();
+    std::filesystem::copy_file(kVoice, wav);
+    ASSERT_EQ(run({kEnc, "-q", wav, g726}).exit_code, 0);
+    for (const auto &[tool, file] : {std::pair{kEnc, wav}, std::pair{kDec, g726}}) {
+        const std::vector<uint8_t> before = read_file(file);
+        const std::string via_dot =
+            (dir.path() / "." / std::filesystem::path(file).filename()).string();
+        const std::string link = (dir / "link").string();
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(file, link);
+        struct Case {
+            std::vector<std::string> args;
+            RunIo io;
+        };
+        const Case cases[] = {
+            {{tool, file, via_dot}, {}},
+            {{tool, file, link}, {}},
+            {{tool, "-", file}, {file, "", false, false}},
+            {{tool, file, "-"}, {"/dev/null", file, true, false}},
+            {{tool, "-", "-"}, {file, file, true, false}},
+        };
+        for (const Case &c : cases) {
+            const RunResult r = run(c.args, c.io);
+            EXPECT_EQ(r.exit_code, 1) << c.args[1] << " " << c.args[2] << ": " << r.err;
+            EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(read_file(file), before) << c.args[1] << " " << c.args[2];
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
-    EXPECT_EQ(read_file(copy), before);
 }
 
 TEST(Tools, FailedRunKeepsAnExistingOutput) {
@@ -298,25 +335,31 @@ TEST(Tools, InterruptedRunLeavesNoFile) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"input"});
 }
 
+// Standard output on a terminal, and the terminal named as OUTPUT.
 TEST(Tools, RefusesToWriteToATerminal) {
-    for (const auto &tool : {kEnc, kDec}) {
-        int master = -1;
-        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            execl(tool.c_str(), tool.c_str(), kVoice.c_str(), "-", nullptr);
-            _exit(127);
+    ScratchDir dir;
+    const std::string g726 = (dir / "voice.g726").string();
+    ASSERT_EQ(run({kEnc, "-q", kVoice, g726}).exit_code, 0);
+    for (const auto &[tool, input] : {std::pair{kEnc, kVoice}, std::pair{kDec, g726}}) {
+        for (const char *output : {"-", "/dev/tty"}) {
+            int master = -1;
+            const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                execl(tool.c_str(), tool.c_str(), input.c_str(), output, nullptr);
+                _exit(127);
+            }
+            std::string seen;
+            char buffer[256];
+            for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+                seen.append(buffer, static_cast<size_t>(n));
+            int status = 0;
+            waitpid(pid, &status, 0);
+            close(master);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output << ": " << seen;
+            EXPECT_NE(seen.find("refusing to write binary output to a terminal"), std::string::npos)
+                << output << ": " << seen;
         }
-        std::string seen;
-        char buffer[256];
-        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
-            seen.append(buffer, static_cast<size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(master);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << seen;
-        EXPECT_NE(seen.find("refusing to write binary output to a terminal"), std::string::npos)
-            << seen;
     }
 }
 
@@ -329,6 +372,90 @@ TEST(Tools, HelpExplainsPackingAndPadding) {
     }
     const RunResult dec = run({kDec, "--help"});
     EXPECT_NE(std::string(dec.out.begin(), dec.out.end()).find("rfc3551"), std::string::npos);
+}
+
+// What users expect of command-line tools: -V, option values in any case,
+// a warning for input that is not what the options say and for an empty
+// result, and a summary that names the resampling.
+TEST(Tools, Conventions) {
+    for (const auto &tool : {kEnc, kDec}) {
+        const RunResult v = run({tool, "-V"});
+        EXPECT_EQ(v.exit_code, 0);
+        EXPECT_EQ(std::string(v.out.begin(), v.out.end()), G726_ENC_VERSION_STRING "\n");
+    }
+    ScratchDir dir;
+    const std::string lower = (dir / "lower").string(), upper = (dir / "upper").string();
+    ASSERT_EQ(run({kEnc, "-q", "-p", "lsb", kVoice, lower}).exit_code, 0);
+    ASSERT_EQ(run({kEnc, "-q", "-p", "LSB", kVoice, upper}).exit_code, 0);
+    EXPECT_EQ(read_file(lower), read_file(upper));
+    ASSERT_EQ(run({kDec, "-q", "-p", "RFC3551", lower, (dir / "a.wav").string()}).exit_code, 0);
+    ASSERT_EQ(run({kDec, "-q", "-p", "lsb", lower, (dir / "b.wav").string()}).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "a.wav"), read_file(dir / "b.wav"));
+
+    const RunResult riff = run({kEnc, "--raw", kVoice, (dir / "raw").string()});
+    EXPECT_EQ(riff.exit_code, 0);
+    EXPECT_NE(riff.err.find("warning: " + kVoice + " starts with a RIFF header"), std::string::npos)
+        << riff.err;
+
+    write_file(dir / "empty.wav", tool_test::build_wav({}, {}));
+    write_file(dir / "empty.g726", {});
+    for (const auto &[tool, input] :
+         {std::pair{kEnc, (dir / "empty.wav").string()}, std::pair{kEnc, std::string("/dev/null")},
+          std::pair{kDec, (dir / "empty.g726").string()}}) {
+        std::vector<std::string> args{tool, input, (dir / "out").string()};
+        if (input == "/dev/null") args.insert(args.begin() + 1, "--raw");
+        const RunResult r = run(args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find("empty"), std::string::npos) << input << ": " << r.err;
+    }
+
+    write_file(dir / "cd.wav",
+               tool_test::build_wav({1, 2, 44100, 16}, std::vector<double>(88200, 0.25)));
+    const RunResult cd = run({kEnc, (dir / "cd.wav").string(), (dir / "out").string()});
+    EXPECT_NE(cd.err.find("(8000 samples, 44100 Hz \u2192 8000 Hz, 2 channels"), std::string::npos)
+        << cd.err;
+}
+
+// Memory follows the work, not the length of the input or what a header
+// claims: a long decode to a pipe, a header claiming 4 GB in 16383
+// channels.
+TEST(Tools, MemoryStaysSmall) {
+    if (tool_test::under_valgrind()) GTEST_SKIP() << "valgrind's own memory hides the tool's";
+    ScratchDir dir;
+    const std::string stream = (dir / "long.g726").string();
+    {
+        // 16 MB: 32 million samples, 64 MB of WAV.
+        std::vector<uint8_t> bytes(1 << 20);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+        std::ofstream out(stream, std::ios::binary);
+        for (int k = 0; k < 16; ++k)
+            out.write(reinterpret_cast<const char *>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+    }
+    RunIo piped;
+    piped.stdout_pipe = true;
+    const RunResult r = run({kDec, "-q", stream, "-"}, piped);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_LT(r.peak_kb, 16 * 1024);
+    // The header of a stream of unknown length: sizes 0xFFFFFFFF.
+    ASSERT_GE(r.out.size(), 44u);
+    EXPECT_EQ(std::vector<uint8_t>(r.out.begin() + 4, r.out.begin() + 8),
+              std::vector<uint8_t>(4, 0xFF));
+    EXPECT_EQ(std::vector<uint8_t>(r.out.begin() + 40, r.out.begin() + 44),
+              std::vector<uint8_t>(4, 0xFF));
+
+    // 100 KB of data under a header that claims 4 GB of 16383 channels.
+    std::vector<uint8_t> wav =
+        tool_test::build_wav({1, 1, 8000, 32}, std::vector<double>(25000, 0.1));
+    const uint16_t channels = 16383, align = channels * 4;
+    wav[22] = channels & 0xFF, wav[23] = channels >> 8;
+    wav[32] = align & 0xFF, wav[33] = align >> 8;
+    for (int i : {4, 40}) std::fill(wav.begin() + i, wav.begin() + i + 4, uint8_t{0xF0});
+    write_file(dir / "claims.wav", wav);
+    const RunResult big = run({kEnc, "-q", (dir / "claims.wav").string(), (dir / "out").string()});
+    EXPECT_LE(big.exit_code, 1) << big.err;
+    EXPECT_LT(big.peak_kb, 16 * 1024) << big.err;
 }
 
 }  // namespace

@@ -145,10 +145,21 @@ TEST(Detect, CommandLine) {
             EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9)
                 << out;  // verdict and 8 readings
 
+            // Decoded only on a clear verdict; a narrow one names the
+            // options that force a reading and writes nothing.
             const std::string guessed = (dir / "guessed.wav").string(),
                               told = (dir / "told.wav").string();
+            std::filesystem::remove(guessed);
             const tool_test::RunResult a = tool_test::run(
                 {G726DEC_PATH, "--rate", "auto", "--packing", "auto", g726, guessed});
+            if (out.find(" clear\n") == std::string::npos) {
+                EXPECT_EQ(a.exit_code, 1) << out;
+                EXPECT_NE(a.err.find("-r " + std::to_string(rate) + " -p " + packing),
+                          std::string::npos)
+                    << a.err;
+                EXPECT_FALSE(std::filesystem::exists(guessed));
+                continue;
+            }
             ASSERT_EQ(a.exit_code, 0) << a.err;
             EXPECT_NE(a.err.find("detected " + std::to_string(rate) + " kbit/s " + packing),
                       std::string::npos)
@@ -166,7 +177,7 @@ TEST(Detect, CommandLine) {
     const tool_test::RunResult r =
         tool_test::run({G726DEC_PATH, "-r", "auto", "-p", "auto", silent, out});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("cannot tell the rate and packing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot tell the reading"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(out));
     const tool_test::RunResult v = tool_test::run({G726DEC_PATH, "--detect", silent});
     EXPECT_EQ(std::string(v.out.begin(), v.out.end()).substr(0, 11), "cannot tell");

@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,21 +64,46 @@ class ScratchDir {
 
 struct RunResult {
     int exit_code = -1;
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out;  // standard output, unless it went to a file
     std::string err;
+    long peak_kb = 0;  // the program's peak resident memory
 };
 
-// Runs a program with the given arguments, standard input from a file (or
-// /dev/null), and captures its standard output and error.
-inline RunResult run(const std::vector<std::string> &args,
-                     const std::string &stdin_path = "/dev/null") {
+inline bool under_valgrind() {
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
+// Runs a program with the given arguments and standard input from a file
+// (or /dev/null). Standard output is captured, or goes to stdout_path
+// (appended to with append_stdout); standard error is captured. With
+// stdout_pipe, standard output is a pipe, read here to its end.
+struct RunIo {
+    std::string stdin_path = "/dev/null";
+    std::string stdout_path;
+    bool append_stdout = false;
+    bool stdout_pipe = false;
+};
+
+inline RunResult run(const std::vector<std::string> &args, const RunIo &io) {
     ScratchDir dir;
-    const std::string out_path = (dir / "stdout").string(), err_path = (dir / "stderr").string();
+    const std::string out_path =
+        io.stdout_path.empty() ? (dir / "stdout").string() : io.stdout_path;
+    const std::string err_path = (dir / "stderr").string();
+    int pipe_fds[2] = {-1, -1};
+    if (io.stdout_pipe && pipe(pipe_fds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, stdin_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 0, io.stdin_path.c_str(), O_RDONLY, 0);
+    if (io.stdout_pipe) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+    } else {
+        posix_spawn_file_actions_addopen(
+            &actions, 1, out_path.c_str(),
+            O_WRONLY | O_CREAT | (io.append_stdout ? O_APPEND : O_TRUNC), 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     std::vector<char *> argv;
@@ -84,16 +111,37 @@ inline RunResult run(const std::vector<std::string> &args,
     argv.push_back(nullptr);
     pid_t pid;
     RunResult result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    result.out = read_file(out_path);
+    if (io.stdout_pipe) {
+        close(pipe_fds[1]);
+        // Only the first bytes are kept: a pipe may carry far more.
+        char buffer[65536];
+        for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+            const size_t keep =
+                std::min(static_cast<size_t>(n), 4096 - std::min<size_t>(4096, result.out.size()));
+            result.out.insert(result.out.end(), buffer, buffer + keep);
+        }
+        close(pipe_fds[0]);
+    }
+    if (started) {
+        int status = 0;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.peak_kb = usage.ru_maxrss;
+    }
+    if (!io.stdout_pipe && io.stdout_path.empty()) result.out = read_file(out_path);
     const std::vector<uint8_t> err = read_file(err_path);
     result.err.assign(err.begin(), err.end());
     return result;
+}
+
+inline RunResult run(const std::vector<std::string> &args,
+                     const std::string &stdin_path = "/dev/null") {
+    RunIo io;
+    io.stdin_path = stdin_path;
+    return run(args, io);
 }
 
 // WAV files of any supported layout, built from samples in -1 .. 1 per
