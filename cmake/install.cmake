@@ -62,4 +62,11 @@ g726_install_library(g726dec g726_dec.h G726_DEC "Bit-exact G.726 ADPCM decoder"
 
 if(G726ENC_BUILD_TOOLS)
   install(TARGETS g726enc_tool g726dec_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  foreach(tool g726enc g726dec)
+    configure_file(${PROJECT_SOURCE_DIR}/tools/man/${tool}.1.in ${PROJECT_BINARY_DIR}/man/${tool}.1 @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/man/${tool}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # bash-completion loads a command's completion from a file of its name.
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/g726.bash
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${tool})
+  endforeach()
 endif()
