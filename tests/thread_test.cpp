@@ -1,5 +1,6 @@
 // Many threads, each with its own handles, encode the same streams at every
-// width at the same time; each must get exactly the single-threaded bytes.
+// width at the same time, and decode the streams in both packings; each must
+// get exactly the single-threaded bytes and samples.
 // Run under ThreadSanitizer (the tsan preset), this also shows the library
 // shares nothing mutable between handles.
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include "test_support.h"
 
 namespace {
+
+constexpr int kThreadCount = 12;
 
 TEST(Threads, HandlesOnManyThreadsAgreeWithOneThread) {
     const std::vector<int16_t> streams[] = {
@@ -22,11 +25,28 @@ TEST(Threads, HandlesOnManyThreadsAgreeWithOneThread) {
         for (int bits : g726_test::kAllWidths)
             expected.push_back(g726_test::encode_one_block(bits, s));
     }
+    // The decoder's formats: every width, both packings, of every stream.
+    struct Decoding {
+        int format;
+        std::vector<uint8_t> bytes;
+        std::vector<int16_t> samples;
+    };
+    std::vector<Decoding> decodings;
+    for (size_t k = 0; k < expected.size(); ++k) {
+        const int bits = g726_test::kAllWidths[k % 4];
+        for (const bool lsb : {false, true}) {
+            Decoding d{bits | (lsb ? G726_DEC_LSB_FIRST : 0),
+                       lsb ? g726_test::repack_lsb_first(expected[k], bits) : expected[k],
+                       {}};
+            d.samples = g726_test::Decoder(d.format).decode(d.bytes);
+            decodings.push_back(std::move(d));
+        }
+    }
+    std::vector<std::vector<std::vector<int16_t>>> decoded(kThreadCount);
 
-    constexpr int kThreads = 12;
-    std::vector<std::vector<std::vector<uint8_t>>> results(kThreads);
+    std::vector<std::vector<std::vector<uint8_t>>> results(kThreadCount);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kThreadCount; ++t) {
         threads.emplace_back([&, t] {
             g726_test::Rng rng(static_cast<uint64_t>(t) + 1);
             for (const auto &s : streams) {
@@ -47,14 +67,31 @@ TEST(Threads, HandlesOnManyThreadsAgreeWithOneThread) {
                 }
                 for (auto &o : outputs) results[static_cast<size_t>(t)].push_back(std::move(o));
             }
+            for (const Decoding &d : decodings) {
+                g726_test::Decoder decoder(d.format);
+                std::vector<int16_t> samples;
+                for (size_t pos = 0; pos < d.bytes.size();) {
+                    const size_t n =
+                        std::min(d.bytes.size() - pos, static_cast<size_t>(rng.uniform(1, 161)));
+                    const std::vector<int16_t> out = decoder.decode(d.bytes.data() + pos, n);
+                    samples.insert(samples.end(), out.begin(), out.end());
+                    pos += n;
+                }
+                decoded[static_cast<size_t>(t)].push_back(std::move(samples));
+            }
         });
     }
     for (std::thread &th : threads) th.join();
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kThreadCount; ++t) {
         ASSERT_EQ(results[static_cast<size_t>(t)].size(), expected.size());
         for (size_t k = 0; k < expected.size(); ++k) {
             EXPECT_EQ(results[static_cast<size_t>(t)][k], expected[k])
                 << "thread " << t << " stream " << k;
+        }
+        ASSERT_EQ(decoded[static_cast<size_t>(t)].size(), decodings.size());
+        for (size_t k = 0; k < decodings.size(); ++k) {
+            EXPECT_EQ(decoded[static_cast<size_t>(t)][k], decodings[k].samples)
+                << "thread " << t << " decoding " << k;
         }
     }
 }
