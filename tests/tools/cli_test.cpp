@@ -420,7 +420,8 @@ TEST(Tools, Conventions) {
 // claims: a long decode to a pipe, a header claiming 4 GB in 16383
 // channels.
 TEST(Tools, MemoryStaysSmall) {
-    if (tool_test::under_valgrind()) GTEST_SKIP() << "valgrind's own memory hides the tool's";
+    if (tool_test::under_valgrind() || tool_test::kSanitized)
+        GTEST_SKIP() << "the checker's own memory hides the tool's";
     ScratchDir dir;
     const std::string stream = (dir / "long.g726").string();
     {
