@@ -54,3 +54,20 @@ void CodewordWriter::put(uint32_t code, std::vector<uint8_t> &out) {
         }
     }
 }
+
+void BitSkipper::feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &out) {
+    if (skip_ == 0) {
+        out.insert(out.end(), bytes, bytes + count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t b = bytes[i];
+        if (have_) {
+            out.push_back(static_cast<uint8_t>(packing_ == Packing::msb
+                                                   ? held_ << skip_ | b >> (8 - skip_)
+                                                   : held_ >> skip_ | b << (8 - skip_)));
+        }
+        held_ = b;
+        have_ = true;
+    }
+}

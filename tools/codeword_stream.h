@@ -52,3 +52,22 @@ class CodewordWriter {
     uint32_t acc_ = 0;
     int held_ = 0;
 };
+
+// Drops the first `skip` bits of a stream (0..7, in its packing's bit order)
+// and regroups the rest into bytes, so that a stream cut inside a group of
+// codewords that cross bytes (24 and 40 kbit/s) decodes from its first
+// whole codeword. The last byte's remaining bits, less than a byte, are
+// dropped too.
+class BitSkipper {
+  public:
+    BitSkipper(int skip, Packing packing) : skip_(skip), packing_(packing) {}
+
+    // Appends the regrouped bytes that the input completes to out.
+    void feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &out);
+
+  private:
+    int skip_;
+    Packing packing_;
+    bool have_ = false;
+    uint8_t held_ = 0;
+};

@@ -1,20 +1,16 @@
-// detect.cpp - telling the rate and packing of a raw G.726 stream
+// detect.cpp - telling the rate, packing and codeword alignment of a raw
+// G.726 stream
 #include "detect.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "stream_decoder.h"
+#include "codec/g726_loop.h"
+#include "codec/g726_state.h"
 
 namespace {
 
-constexpr double kClipWeight = 4.0;
-constexpr double kCyclicWeight = 0.09;
-constexpr double kSeamWeight = 4.0;
-constexpr double kMinScore = 0.4;    // below this nothing looks like audio
-constexpr double kMinMargin = 0.04;  // the best must stand out by this much
 constexpr size_t kMinBytes = 250;
-constexpr size_t kMaxSamples = 5 * 8000;
 constexpr double kSilence = 32768.0 / 1000.0;  // -60 dBFS RMS
 
 // For codewords that align with bytes (16 and 32 kbit/s): how differently
@@ -49,20 +45,45 @@ double pair_seam(const std::vector<uint8_t> &codes, int bits) {
     return distance;
 }
 
-Reading score_reading(const uint8_t *bytes, size_t size, int bits, Packing packing) {
-    CodewordReader reader(bits, packing);
-    std::vector<uint8_t> codes;
-    reader.feed(bytes, size, codes);
-    if (codes.size() > kMaxSamples) codes.resize(kMaxSamples);
-    std::vector<int16_t> decoded;
-    StreamDecoder decoder(bits, packing);
-    decoder.decode(bytes, std::min(size, kMaxSamples * static_cast<size_t>(bits) / 8), decoded);
-    decoded.resize(std::min(decoded.size(), codes.size()));
+// Decodes codewords from the coding reset, as the decoder library does,
+// keeping the scale factor each codeword was decoded with.
+template <int Bits>
+void decode_tracking_scale(const std::vector<uint8_t> &codes, std::vector<int16_t> &samples,
+                           std::vector<uint8_t> &bins) {
+    g726_coding_state state{};
+    state.codeBits = Bits;
+    g726_coding_reset(&state);
+    g726_scale sc;
+    sc.load(state);
+    g726_scalar_predictor pred;
+    pred.load(state);
+    samples.resize(codes.size());
+    bins.resize(codes.size());
+    for (size_t n = 0; n < codes.size(); ++n) {
+        bins[n] = static_cast<uint8_t>(scale_bin(sc.y));
+        const uint32_t I = codes[n];
+        const g726_recon r = g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
+        samples[n] = static_cast<int16_t>(std::clamp(r.sr * 4, -32768, 32767));
+    }
+}
 
+Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
+                const DetectorModel &model) {
+    const std::vector<uint8_t> codes = reading_codewords(bytes, size, bits, packing, align);
+    std::vector<int16_t> decoded;
+    std::vector<uint8_t> bins;
+    decode_reading(codes, bits, decoded, bins);
+
+    Reading r{bits, packing, align, 0, {}, codes.size(), true};
     // Codewords per byte when they align with bytes, else per 8-code group.
     const size_t period = 8 % bits == 0 ? static_cast<size_t>(8 / bits) : 8;
     std::vector<double> diff_energy(period, 0.0), diff_count(period, 0.0);
-    double energy = 0, lag1 = 0, previous = 0, clipped = 0;
+    double energy = 0, lag1 = 0, previous = 0, clipped = 0, ll = 0;
+    const size_t per_byte = 8 % bits == 0 ? static_cast<size_t>(8 / bits) : 1;
+    std::vector<double> ll_phase(per_byte, 0.0);
+    const int codes_per_bin = 1 << (2 * bits);
+    const int8_t *logprob = model.logprob[bits - 2];
+    uint32_t prev_code = 0;
     for (size_t n = 0; n < decoded.size(); ++n) {
         const double y = decoded[n];
         if (std::abs(y) >= 32000) ++clipped;
@@ -74,57 +95,169 @@ Reading score_reading(const uint8_t *bytes, size_t size, int bits, Packing packi
             diff_count[phase] += 1;
         }
         previous = y;
+        const double lp =
+            logprob[bins[n] * codes_per_bin + static_cast<int>(prev_code << bits) + codes[n]] /
+            16.0;
+        ll += lp;
+        ll_phase[n % per_byte] += lp;
+        prev_code = codes[n];
     }
-    Reading r{bits, packing, 0, 0, 0, 0, 0, codes.size()};
-    if (codes.size() < 2 || energy < kSilence * kSilence * static_cast<double>(codes.size())) {
-        r.score = -1;  // silent: nothing to judge by
-        return r;
-    }
+    if (codes.size() < 2) return r;
+    // A silent reading is measured too, but cannot win: nothing to judge by.
+    r.silent = energy < kSilence * kSilence * static_cast<double>(codes.size());
     double most = 0, least = INFINITY;
     for (size_t k = 0; k < period; ++k) {
         const double mean = diff_energy[k] / std::max(1.0, diff_count[k]);
         most = std::max(most, mean);
         least = std::min(least, mean);
     }
-    r.r1 = lag1 / energy;
-    r.clipped = clipped / static_cast<double>(codes.size());
-    r.cyclic = 10 * std::log10((most + 1) / (least + 1));
-    r.seam = 8 % bits == 0 ? pair_seam(codes, bits) : 0;
-    r.score = r.r1 - kClipWeight * r.clipped - kCyclicWeight * r.cyclic - kSeamWeight * r.seam;
+    const auto count = static_cast<double>(codes.size());
+    r.f.ll = (ll / count + bits) / bits;
+    r.f.r1 = energy > 0 ? lag1 / energy : 0;
+    r.f.clipped = clipped / count;
+    r.f.cyclic = 10 * std::log10((most + 1) / (least + 1));
+    r.f.seam = 8 % bits == 0 ? pair_seam(codes, bits) : 0;
+    const auto [low, high] = std::minmax_element(ll_phase.begin(), ll_phase.end());
+    r.f.spread = (*high - *low) * static_cast<double>(per_byte) / count / bits;
     return r;
+}
+
+double weighted(const ReadingFeatures &f, const double *weights) {
+    const double x[kFeatureCount] = {f.ll, f.r1, f.clipped, f.cyclic, f.seam, f.spread};
+    double s = 0;
+    for (int k = 0; k < kFeatureCount; ++k) s += weights[k] * x[k];
+    return s;
+}
+
+bool same_group(const Reading &a, const Reading &b) {
+    return a.bits == b.bits && a.align == b.align;
 }
 
 }  // namespace
 
+void decode_reading(const std::vector<uint8_t> &codes, int bits, std::vector<int16_t> &samples,
+                    std::vector<uint8_t> &bins) {
+    g726_with_width(bits, [&](auto b) { decode_tracking_scale<b>(codes, samples, bins); });
+}
+
+int scale_bin(int32_t y) {
+    return std::clamp((y - 544) * kYBins / (5121 - 544), 0, kYBins - 1);
+}
+
+std::vector<uint8_t> reading_codewords(const uint8_t *bytes, size_t size, int bits, Packing packing,
+                                       int align) {
+    std::vector<uint8_t> codes;
+    codes.reserve(size * 8 / static_cast<size_t>(bits) + 1);
+    const uint32_t mask = (1u << bits) - 1;
+    uint32_t acc = 0;
+    int held = 0, skip = align;
+    for (size_t i = 0; i < size; ++i) {
+        if (packing == Packing::msb) {
+            acc = (acc << 8 | bytes[i]) & 0xFFFF;
+            held += 8 - skip;
+            skip = 0;
+            while (held >= bits) {
+                codes.push_back(static_cast<uint8_t>((acc >> (held - bits)) & mask));
+                held -= bits;
+            }
+        } else {
+            acc |= static_cast<uint32_t>(bytes[i] >> skip) << held;
+            held += 8 - skip;
+            skip = 0;
+            while (held >= bits) {
+                codes.push_back(static_cast<uint8_t>(acc & mask));
+                acc >>= bits;
+                held -= bits;
+            }
+        }
+    }
+    return codes;
+}
+
 std::string reading_name(const Reading &r) {
-    return std::to_string(r.bits * 8) + " kbit/s " + packing_name(r.packing);
+    std::string name = std::to_string(r.bits * 8) + " kbit/s " + packing_name(r.packing);
+    if (r.align != 0) name += " +" + std::to_string(r.align) + (r.align == 1 ? " bit" : " bits");
+    return name;
+}
+
+std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size, std::optional<int> bits,
+                                      std::optional<Packing> packing, const DetectorModel &model) {
+    std::vector<Reading> readings;
+    for (int b = 2; b <= 5; ++b) {
+        if (bits && *bits != b) continue;
+        // Codewords that cross bytes may start at any bit of a cut stream.
+        const int alignments = 8 % b == 0 ? 1 : b;
+        for (Packing p : {Packing::msb, Packing::lsb}) {
+            if (packing && *packing != p) continue;
+            for (int align = 0; align < alignments; ++align)
+                readings.push_back(measure(bytes, size, b, p, align, model));
+        }
+    }
+    return readings;
+}
+
+Detection rank_readings(std::vector<Reading> readings, size_t size, const DetectorModel &model) {
+    Detection d;
+    for (Reading &r : readings) r.score = weighted(r.f, model.rate_weights);
+    // The rate stage: width and alignment groups, each by its better reading.
+    std::stable_sort(readings.begin(), readings.end(),
+                     [](const Reading &a, const Reading &b) { return a.score > b.score; });
+    std::vector<Reading> ranked;
+    std::vector<bool> taken(readings.size(), false);
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (taken[i]) continue;
+        // The group's two packings, ordered by the packing stage.
+        size_t other = i;
+        for (size_t j = i + 1; j < readings.size(); ++j)
+            if (!taken[j] && same_group(readings[i], readings[j])) other = j;
+        taken[i] = taken[other] = true;
+        Reading first = readings[i], second = readings[other];
+        double lead = INFINITY;
+        if (other != i) {
+            const double *w = model.packing_weights[first.bits - 2];
+            lead = weighted(first.f, w) - weighted(second.f, w);
+            if (lead < 0) std::swap(first, second), lead = -lead;
+        }
+        if (ranked.empty()) d.packing_margin = lead;
+        ranked.push_back(first);
+        if (other != i) ranked.push_back(second);
+    }
+    d.ranked = std::move(ranked);
+    const Reading &best = d.ranked.front();
+    const auto rival = std::find_if(d.ranked.begin(), d.ranked.end(),
+                                    [&](const Reading &r) { return !same_group(r, best); });
+    // A group scores as the better of its two readings in the rate stage.
+    auto group_score = [&](std::vector<Reading>::const_iterator first) {
+        const auto next = first + 1;
+        return next != d.ranked.end() && same_group(*next, *first)
+                   ? std::max(first->score, next->score)
+                   : first->score;
+    };
+    d.rate_margin =
+        rival == d.ranked.end() ? INFINITY : group_score(d.ranked.begin()) - group_score(rival);
+    d.margin = std::min(d.rate_margin, d.packing_margin);
+    const int w = best.bits - 2;
+    if (size < kMinBytes) {
+        d.reason = "too short";
+    } else if (best.silent) {
+        d.reason = "no signal";
+    } else if (d.rate_margin < model.rate_narrow) {
+        d.reason = reading_name(best) + " and " + reading_name(*rival) + " score alike";
+    } else if (d.packing_margin < model.packing_narrow[w]) {
+        d.rate_known = true;
+        d.reason = std::to_string(best.bits * 8) + " kbit/s" +
+                   (best.align ? " +" + std::to_string(best.align) + " bits" : "") +
+                   ", but msb and lsb score alike";
+    } else {
+        d.rate_known = d.known = true;
+        d.clear = d.rate_margin >= model.rate_clear && d.packing_margin >= model.packing_clear[w] &&
+                  best.samples >= kClearSamples && best.f.ll >= model.min_ll &&
+                  best.f.r1 <= model.max_r1;
+    }
+    return d;
 }
 
 Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits,
-                        std::optional<Packing> packing) {
-    size = std::min(size, kDetectBytes);
-    Detection d;
-    for (int b = 2; b <= 5; ++b) {
-        if (bits && *bits != b) continue;
-        for (Packing p : {Packing::msb, Packing::lsb}) {
-            if (packing && *packing != p) continue;
-            d.ranked.push_back(score_reading(bytes, size, b, p));
-        }
-    }
-    std::stable_sort(d.ranked.begin(), d.ranked.end(),
-                     [](const Reading &a, const Reading &b) { return a.score > b.score; });
-    const Reading &best = d.ranked.front();
-    d.margin = d.ranked.size() > 1 ? best.score - d.ranked[1].score : INFINITY;
-    if (size < kMinBytes) {
-        d.reason = "too short";
-    } else if (best.score == -1) {
-        d.reason = "no signal";
-    } else if (best.score < kMinScore) {
-        d.reason = "no reading decodes to anything like audio";
-    } else if (d.margin < kMinMargin) {
-        d.reason = reading_name(best) + " and " + reading_name(d.ranked[1]) + " score alike";
-    } else {
-        d.known = true;
-    }
-    return d;
+                        std::optional<Packing> packing, const DetectorModel &model) {
+    return rank_readings(measure_readings(bytes, size, bits, packing, model), size, model);
 }

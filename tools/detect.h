@@ -1,29 +1,42 @@
-// detect.h - telling the rate and packing of a raw G.726 stream
+// detect.h - telling the rate, packing and codeword alignment of a raw
+// G.726 stream
 //
-// A raw stream carries no header, and read with the wrong width or bit order
-// it still decodes, to noise. Each of the eight readings (16, 24, 32, 40
-// kbit/s; msb and lsb order) is decoded and scored for how much the result
-// looks like band-limited audio:
+// A raw stream carries no header, and read with the wrong width, bit order
+// or alignment it still decodes, to noise. Each reading is tried: the four
+// widths, both packings, and for 24 and 40 kbit/s, whose codewords cross
+// byte boundaries, every bit offset of the first whole codeword (a stream
+// cut at any byte starts at one of them). Each reading is decoded and
+// measured:
 //
-//   score = r1 - 4 * clipped - 0.09 * cyclic - 4 * seam
+//   ll       how predictable its codewords are, in bits saved per stream
+//            bit, under a model of correctly read streams: the probability
+//            of each codeword given the previous one and the decoder's scale
+//            factor. A right reading follows the model; a wrong one is
+//            close to random codewords.
+//   r1       the lag-1 correlation of the decoded signal: band-limited audio
+//            is dominated by low frequencies, misread streams are not;
+//   clipped  the fraction of decoded samples at full scale;
+//   cyclic   how much the energy of the signal's first difference depends on
+//            the sample's place in a byte (or 8-codeword group): a wrong
+//            bit order leaves a seam at byte boundaries;
+//   seam     the same in the codewords (16 and 32 kbit/s): successive pairs
+//            across a byte boundary against inside a byte.
 //
-// r1 is the lag-1 correlation of the decoded signal: speech and music at
-// 8 kHz are dominated by low frequencies (r1 near 0.8..0.95), while codewords
-// read at the wrong width decode to loud, noise-like signals. clipped is
-// the fraction of samples at full scale, which misread streams drive the
-// decoder into. cyclic (dB) measures how much the energy of the signal's
-// first difference depends on the sample's place within a byte: a stream
-// read in the wrong bit order at 16 or 32 kbit/s has its codewords in the
-// right groups but the wrong order inside each byte, which leaves a periodic
-// seam at the byte boundaries that a right reading does not have. seam (at
-// those two rates) looks for the same in the codewords themselves: the
-// distribution of successive pairs across a byte boundary against inside a
-// byte.
+//   spread   how much ll differs between the codewords' places in a byte
+//            (16 and 32 kbit/s): a wrong bit order reverses the pairs inside
+//            a byte but not across.
 //
-// The weights and the limits below were chosen by measuring speech,
-// music-like signals, tones and noise at every rate and order, cut to 0.25
-// to 5 seconds: speech of a second or more is told right every time, and
-// nothing is told wrong; noise and some tones are left undecided.
+// Two stages decide. The rate stage scores each reading with one weighted
+// sum of these and compares the best of each width and alignment; the
+// packing stage compares the two orders of the winning width and alignment
+// with weights of that width. All weights come from pairwise logistic
+// regression on a tuning corpus of real recordings (see detect_corpus/):
+// the right reading should outscore each wrong one. Each stage's verdict is
+// "clear" only when its lead is at least a margin that no tuning piece of a
+// second or more reached with a wrong winner, "narrow" below that, and
+// undecided below a smaller margin. A clear verdict also needs a second of
+// stream and a reading that looks like coded audio at all: predictable
+// codewords, and a decoded signal that is not mostly DC or a slow drift.
 #pragma once
 
 #include <cstddef>
@@ -34,28 +47,78 @@
 
 #include "codeword_stream.h"
 
-// The detector looks at most at this much of a stream: 5 s at 40 kbit/s.
+// The detector first looks at this much of a stream (5 s at 40 kbit/s),
+// and callers read on, up to kDetectMaxBytes, while the verdict is not clear.
 inline constexpr size_t kDetectBytes = 25000;
+inline constexpr size_t kDetectMaxBytes = 300000;  // a minute at 40 kbit/s
+
+struct ReadingFeatures {
+    double ll = 0, r1 = 0, clipped = 0, cyclic = 0, seam = 0, spread = 0;
+};
+inline constexpr int kFeatureCount = 6;
 
 struct Reading {
     int bits;
     Packing packing;
-    double score;
-    double r1, clipped, cyclic, seam;
+    int align;     // bits skipped before the first codeword, 0 .. bits - 1
+    double score;  // the rate stage's
+    ReadingFeatures f;
     size_t samples;
+    bool silent;
 };
+
+// The fitted parts of the detector. Scale factors are binned into kYBins;
+// logprob[bits - 2] holds, for each bin, previous codeword and codeword,
+// round(16 * log2 P(codeword | bin, previous)).
+inline constexpr int kYBins = 8;
+struct DetectorModel {
+    const int8_t *logprob[4];
+    double rate_weights[kFeatureCount];        // ll, r1, clipped, cyclic, seam, spread
+    double packing_weights[4][kFeatureCount];  // per width
+    double rate_clear, rate_narrow;            // the rate stage's margins
+    double packing_clear[4], packing_narrow[4];
+    double min_ll;  // a clear verdict's reading is at least this predictable
+    double max_r1;  // ... and its decoded signal not dominated by DC and the lowest frequencies
+};
+extern const DetectorModel kDetectorModel;
+
+// A clear verdict needs at least this many codewords (a second).
+inline constexpr size_t kClearSamples = 8000;
 
 struct Detection {
-    bool known = false;           // a reading stands out
-    std::vector<Reading> ranked;  // best first
-    double margin = 0;            // best score minus the next one
-    std::string reason;           // why not, when !known
+    bool known = false;           // a reading stands out in both stages
+    bool rate_known = false;      // the width and alignment stand out
+    bool clear = false;           // ... both by their clear margins: safe to decode with
+    std::vector<Reading> ranked;  // best first: its other packing next, then the rest
+    double rate_margin = 0, packing_margin = 0;
+    double margin = 0;   // the smaller of the two
+    std::string reason;  // why not, when !known
 };
 
-// Scores the readings of the first kDetectBytes of a stream. A width or a
+// The readings of a stream and their features, unranked; a width or
 // packing given limits the readings tried to those that have it.
-Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits = std::nullopt,
-                        std::optional<Packing> packing = std::nullopt);
+std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size,
+                                      std::optional<int> bits = std::nullopt,
+                                      std::optional<Packing> packing = std::nullopt,
+                                      const DetectorModel &model = kDetectorModel);
 
-// "32 kbit/s lsb"
+// Scores and ranks the readings, and gives the verdict.
+Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits = std::nullopt,
+                        std::optional<Packing> packing = std::nullopt,
+                        const DetectorModel &model = kDetectorModel);
+Detection rank_readings(std::vector<Reading> readings, size_t size, const DetectorModel &model);
+
+// The codewords of one reading.
+std::vector<uint8_t> reading_codewords(const uint8_t *bytes, size_t size, int bits, Packing packing,
+                                       int align);
+
+// Decodes a reading's codewords from the coding reset, as the decoder
+// library does, with the scale-factor bin each codeword was decoded with.
+void decode_reading(const std::vector<uint8_t> &codes, int bits, std::vector<int16_t> &samples,
+                    std::vector<uint8_t> &bins);
+
+// The scale factor's bin for the model: y is 544 .. 5120.
+int scale_bin(int32_t y);
+
+// "32 kbit/s lsb", "24 kbit/s msb +2 bits"
 std::string reading_name(const Reading &r);

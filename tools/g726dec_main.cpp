@@ -18,12 +18,10 @@ constexpr uint32_t kRate = 8000;
 
 struct Options {
     std::string input, output, rate, bits, packing;
+    int skip_bits = 0;
     bool raw = false, quiet = false, detect = false;
 };
 
-// The margin between the best and the next reading's score from which a
-// verdict is clear; below it the detector names its best but decodes nothing.
-constexpr double kClearMargin = 0.15;
 // A RIFF/WAVE header is 12 bytes.
 constexpr size_t kRiffBytes = 12;
 
@@ -31,55 +29,62 @@ bool is_auto(const std::string &value) {
     return cli::lower_case(value) == "auto";
 }
 
-// Up to `limit` bytes from the start of the input.
-std::vector<uint8_t> read_prefix(cli::Input &input, size_t limit) {
-    std::vector<uint8_t> bytes(limit);
-    input.stream().read(reinterpret_cast<char *>(bytes.data()),
-                        static_cast<std::streamsize>(limit));
-    bytes.resize(static_cast<size_t>(input.stream().gcount()));
+// Reads the start of the input on to `limit` bytes (or its end); refuses a
+// WAV file.
+void read_prefix(cli::Input &input, std::vector<uint8_t> &bytes, size_t limit) {
+    const size_t have = bytes.size();
+    bytes.resize(limit);
+    input.stream().read(reinterpret_cast<char *>(bytes.data() + have),
+                        static_cast<std::streamsize>(limit - have));
+    bytes.resize(have + static_cast<size_t>(input.stream().gcount()));
     if (input.stream().bad())
         throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
     if (bytes.size() >= kRiffBytes && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
         std::memcmp(bytes.data() + 8, "WAVE", 4) == 0) {
         throw cli::Error(input.name() + " is a WAV file; g726dec reads raw G.726");
     }
-    return bytes;
 }
 
 // The readings to try: all of them, or those of the rate or packing the
-// command line fixes.
-Detection detect(const Options &o, const std::vector<uint8_t> &prefix, bool any_rate,
+// command line fixes. The start of the stream is read on, up to a minute at
+// 40 kbit/s, while the verdict is not clear.
+Detection detect(const Options &o, cli::Input &input, std::vector<uint8_t> &prefix, bool any_rate,
                  bool any_packing) {
-    return detect_format(
-        prefix.data(), prefix.size(),
-        any_rate ? std::nullopt : std::optional<int>(cli::code_bits(o.rate, o.bits)),
-        any_packing ? std::nullopt : std::optional<Packing>(cli::packing(o.packing)));
-}
-
-bool clear(const Detection &d) {
-    return d.known && d.margin >= kClearMargin;
+    const std::optional<int> bits =
+        any_rate ? std::nullopt : std::optional<int>(cli::code_bits(o.rate, o.bits));
+    const std::optional<Packing> packing =
+        any_packing ? std::nullopt : std::optional<Packing>(cli::packing(o.packing));
+    for (size_t limit = kDetectBytes;; limit = std::min(4 * limit, kDetectMaxBytes)) {
+        read_prefix(input, prefix, limit);
+        const Detection d = detect_format(prefix.data(), prefix.size(), bits, packing);
+        if (d.clear || prefix.size() < limit || limit == kDetectMaxBytes) return d;
+    }
 }
 
 void print_ranking(const Detection &d) {
     for (const Reading &r : d.ranked) {
         std::printf(
-            "%-16s score %6.3f  (correlation %.3f, clipped %.1f%%, cyclic %.2f dB, seam %.3f, %zu "
-            "samples)\n",
-            reading_name(r).c_str(), r.score, r.r1, 100 * r.clipped, r.cyclic, r.seam, r.samples);
+            "%-24s score %7.3f  (predictability %.3f, correlation %.3f, clipped %.1f%%, cyclic "
+            "%.2f dB, seam %.3f, %zu samples)\n",
+            reading_name(r).c_str(), r.score, r.f.ll, r.f.r1, 100 * r.f.clipped, r.f.cyclic,
+            r.f.seam, r.samples);
     }
 }
 
 int run_detect(const Options &o) {
     if (!o.output.empty()) throw cli::Error("--detect writes no OUTPUT", cli::kExitUsage);
     cli::Input input(o.input);
-    const std::vector<uint8_t> prefix = read_prefix(input, kDetectBytes);
-    const Detection d =
-        detect(o, prefix, (o.rate.empty() && o.bits.empty()) || is_auto(o.rate) || is_auto(o.bits),
-               o.packing.empty() || is_auto(o.packing));
+    std::vector<uint8_t> prefix;
+    const Detection d = detect(
+        o, input, prefix, (o.rate.empty() && o.bits.empty()) || is_auto(o.rate) || is_auto(o.bits),
+        o.packing.empty() || is_auto(o.packing));
     if (d.known) {
         const Reading &best = d.ranked.front();
-        std::printf("rate=%d packing=%s margin=%.3f %s\n", best.bits * 8,
-                    packing_name(best.packing), d.margin, clear(d) ? "clear" : "narrow");
+        const std::string skip =
+            best.align ? " skip-bits=" + std::to_string(best.align) : std::string();
+        std::printf("rate=%d packing=%s%s margin=%.3f %s\n", best.bits * 8,
+                    packing_name(best.packing), skip.c_str(), d.margin,
+                    d.clear ? "clear" : "narrow");
     } else {
         std::printf("cannot tell (%s)\n", d.reason.c_str());
     }
@@ -89,7 +94,8 @@ int run_detect(const Options &o) {
 
 // The options that force a reading, for messages: "-r 32 -p lsb".
 std::string forcing_options(const Reading &r) {
-    return "-r " + std::to_string(r.bits * 8) + " -p " + packing_name(r.packing);
+    return "-r " + std::to_string(r.bits * 8) + " -p " + packing_name(r.packing) +
+           (r.align ? " --skip-bits " + std::to_string(r.align) : "");
 }
 
 int run(const Options &o) {
@@ -101,13 +107,18 @@ int run(const Options &o) {
     Packing packing = auto_packing || o.packing.empty() ? Packing::msb : cli::packing(o.packing);
     cli::Input input(o.input);
 
+    int skip_bits = o.skip_bits;
+    if (skip_bits < 0 || (!auto_rate && skip_bits >= bits))
+        throw cli::Error("--skip-bits must be 0 to " + std::to_string(bits - 1) + " at " +
+                             std::to_string(bits * 8) + " kbit/s",
+                         cli::kExitUsage);
     // The start of the stream is read first, to refuse a WAV file and for
     // detection, and then decoded with the rest.
-    std::vector<uint8_t> prefix =
-        read_prefix(input, auto_rate || auto_packing ? kDetectBytes : kRiffBytes);
+    std::vector<uint8_t> prefix;
+    if (!auto_rate && !auto_packing) read_prefix(input, prefix, kRiffBytes);
     if (auto_rate || auto_packing) {
-        const Detection d = detect(o, prefix, auto_rate, auto_packing);
-        if (!clear(d)) {
+        const Detection d = detect(o, input, prefix, auto_rate, auto_packing);
+        if (!d.clear) {
             std::string message = "cannot tell the reading of " + input.name() + " (";
             if (!d.known) {
                 message += d.reason;
@@ -125,6 +136,7 @@ int run(const Options &o) {
         }
         bits = d.ranked.front().bits;
         packing = d.ranked.front().packing;
+        skip_bits = d.ranked.front().align;
         if (!o.quiet) {
             std::fprintf(stderr, "g726dec: %s: detected %s (margin %.3f)\n", input.name().c_str(),
                          reading_name(d.ranked.front()).c_str(), d.margin);
@@ -142,7 +154,8 @@ int run(const Options &o) {
     }
 
     StreamDecoder decoder(bits, packing);
-    std::vector<uint8_t> in_bytes, out_bytes;
+    BitSkipper skipper(skip_bits, packing);
+    std::vector<uint8_t> in_bytes, aligned, out_bytes;
     std::vector<int16_t> samples;
     uint64_t total_bytes = 0, total_samples = 0;
     bool first = true;
@@ -162,7 +175,9 @@ int run(const Options &o) {
         first = false;
         total_bytes += got;
         samples.clear();
-        decoder.decode(in_bytes.data(), got, samples);
+        aligned.clear();
+        skipper.feed(in_bytes.data(), got, aligned);
+        decoder.decode(aligned.data(), aligned.size(), samples);
         total_samples += samples.size();
         out_bytes.clear();
         wav::append_le16(out_bytes, samples.data(), samples.size());
@@ -202,18 +217,24 @@ int main(int argc, char **argv) {
         app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s, or auto (default 32)");
     app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample, or auto")->excludes(rate);
     app.add_option("-p,--packing", o.packing, "msb (aal2), lsb (rfc3551) or auto; default msb");
+    app.add_option("--skip-bits", o.skip_bits,
+                   "bits before the first whole codeword of a stream cut at 24 or 40 kbit/s\n"
+                   "(0 .. bits - 1; default 0); --rate auto finds it");
     app.add_flag("--detect", o.detect,
-                 "tell the rate and packing of INPUT: the first line of standard output is the\n"
-                 "verdict (rate=R packing=P margin=M clear|narrow, or 'cannot tell (why)'),\n"
-                 "then the eight readings ranked with their scores");
+                 "tell the rate and packing of INPUT, and write no OUTPUT: the first line of\n"
+                 "standard output is the verdict (rate=R packing=P [skip-bits=N] margin=M\n"
+                 "clear|narrow, or 'cannot tell (why)'), then the readings ranked with their\n"
+                 "scores; -r or -p limit the readings tried");
     app.add_flag("--raw", o.raw, "write raw signed 16-bit little-endian samples instead of WAV");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
     app.set_version_flag("-V,--version", G726_ENC_VERSION_STRING);
     app.footer(std::string(cli::kPackingHelp) +
-               "\nWith --detect, or --rate auto / --packing auto, every reading is decoded and\n"
-               "scored for how much it sounds like band-limited audio rather than codec noise\n"
-               "(from the first 25000 bytes: 5 s at 40 kbit/s). A second of speech is enough;\n"
-               "silence, noise and very short streams can leave it undecided.\n");
+               "\nWith --detect, or --rate auto / --packing auto, every reading (rate, packing,\n"
+               "and at 24 and 40 kbit/s the bit offset of the first whole codeword) is decoded\n"
+               "and scored for how much it sounds like coded audio rather than codec noise,\n"
+               "from the first 25000 bytes, read on up to a minute while the verdict is not\n"
+               "clear. auto decodes only on a clear verdict; otherwise it names the best\n"
+               "readings and the options that force one.\n");
 
     return cli::parse_and_run("g726dec", app, argc, argv, [&] { return run(o); });
 }

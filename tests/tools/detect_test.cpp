@@ -1,8 +1,7 @@
-// Telling the rate and packing of unlabelled streams: speech, tones,
-// music-like notes and noise, encoded at every rate, in both bit orders, cut
-// to 0.25 .. 5 s. A second or more of speech must always be told right;
-// nothing may ever be told wrong, though short or noise-like input may be
-// left undecided.
+// Telling the rate, packing and alignment of unlabelled streams: real
+// speech and sounds, tones, music-like notes and noise, encoded at every
+// rate, in both bit orders, cut anywhere. Nothing may be told wrong and
+// clear; the rate of a second or more of speech must be told.
 #include "detect.h"
 
 #include <gtest/gtest.h>
@@ -54,54 +53,95 @@ std::vector<uint8_t> stream(int bits, Packing packing, const std::vector<int16_t
     return out;
 }
 
-TEST(Detect, RightReadingOrUndecidedNeverWrong) {
-    struct Signal {
-        std::string kind;
+std::vector<int16_t> clip(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    wav::Reader reader(in);
+    std::vector<int16_t> s;
+    for (double v : reader.read_all()) s.push_back(wav::to_pcm16(v));
+    return s;
+}
+
+// The committed part of the evaluation corpus (tests/data/detect: real
+// speech and notification sounds), the bundled speech and synthetic
+// signals, at every rate and packing, in pieces of 0.5 to 2 s from the
+// start and cut at odd bytes: no verdict may be wrong and clear, and on a
+// second or more of speech the rate and alignment must be named rightly.
+TEST(Detect, NoWrongClearVerdict) {
+    if (tool_test::under_valgrind())
+        GTEST_SKIP() << "thousands of decodes: too slow under valgrind";
+    struct Material {
+        std::string name;
+        bool speech;
         std::vector<int16_t> samples;
     };
-    const std::vector<Signal> signals = {
-        {"speech", bundled_speech()},
-        {"speech", g726_test::speech_like(48000, 41)},
-        {"speech", g726_test::speech_like(48000, 42)},
-        {"music", notes()},
-        {"tone", g726_test::tone(48000, 440, 9000)},
-        {"tone", g726_test::tone(48000, 2200, 9000)},
-        {"noise", g726_test::noise(48000, 6000, 43)},
+    const std::string data = DETECT_DATA;
+    const std::vector<Material> materials = {
+        {"ktuberling-it", true, clip(data + "/speech/ktuberling-it.wav")},
+        {"sip-tester", true, clip(data + "/speech/sip-tester.wav")},
+        {"voice.wav", true, bundled_speech()},
+        {"gajim", false, clip(data + "/other/gajim.wav")},
+        {"bzflag", false, clip(data + "/other/bzflag.wav")},
+        {"notes", false, notes()},
+        {"tone", false, g726_test::tone(28000, 440, 9000)},
+        {"noise", false, g726_test::noise(28000, 6000, 43)},
     };
-    // (kind, length) -> right, undecided, wrong
-    std::map<std::pair<std::string, double>, std::array<int, 3>> tally;
-    for (const Signal &sig : signals) {
-        for (double seconds : {0.25, 0.5, 1.0, 2.0, 5.0}) {
-            const auto n = static_cast<size_t>(seconds * 8000);
-            const std::vector<int16_t> cut(sig.samples.begin() + 2000,
-                                           sig.samples.begin() + 2000 + static_cast<long>(n));
-            for (int bits = 2; bits <= 5; ++bits) {
-                for (Packing packing : {Packing::msb, Packing::lsb}) {
-                    const std::vector<uint8_t> bytes = stream(bits, packing, cut);
-                    const Detection d = detect_format(bytes.data(), bytes.size());
-                    auto &t = tally[{sig.kind, seconds}];
-                    if (!d.known) {
-                        ++t[1];
-                        EXPECT_FALSE(sig.kind == "speech" && seconds >= 1.0)
-                            << "undecided on " << seconds << " s of speech at " << bits * 8
-                            << " kbit/s " << packing_name(packing) << ": " << d.reason;
-                    } else if (d.ranked.front().bits == bits &&
-                               d.ranked.front().packing == packing) {
-                        ++t[0];
-                    } else {
-                        ++t[2];
-                        ADD_FAILURE() << sig.kind << ", " << seconds << " s at " << bits * 8
-                                      << " kbit/s " << packing_name(packing) << " told as "
-                                      << reading_name(d.ranked.front());
+    int pieces = 0, clear = 0, wrong = 0;
+    for (const Material &m : materials) {
+        for (int bits = 2; bits <= 5; ++bits) {
+            for (Packing packing : {Packing::msb, Packing::lsb}) {
+                const std::vector<uint8_t> whole = stream(bits, packing, m.samples);
+                const size_t per_second = 1000 * static_cast<size_t>(bits);
+                for (double seconds : {0.5, 1.0, 2.0}) {
+                    const auto length =
+                        static_cast<size_t>(seconds * static_cast<double>(per_second));
+                    for (size_t offset : {size_t{0}, per_second / 2 + 1, per_second + 2}) {
+                        ASSERT_LE(offset + length, whole.size()) << m.name;
+                        const Detection d = detect_format(whole.data() + offset, length);
+                        const int align = static_cast<int>((bits - (8 * offset) % bits) % bits);
+                        const Reading &best = d.ranked.front();
+                        const bool rate_right = best.bits == bits && best.align == align;
+                        const bool right = rate_right && best.packing == packing;
+                        const std::string what = m.name + ", " + std::to_string(seconds) +
+                                                 " s at " + std::to_string(bits * 8) + " kbit/s " +
+                                                 packing_name(packing) + " from byte " +
+                                                 std::to_string(offset);
+                        ++pieces;
+                        clear += d.clear;
+                        wrong += d.known && !right;
+                        EXPECT_FALSE(d.clear && !right)
+                            << what << " told clearly as " << reading_name(best);
+                        if (m.speech && seconds >= 1) {
+                            EXPECT_TRUE(d.rate_known && rate_right)
+                                << what << ": " << (d.rate_known ? reading_name(best) : d.reason);
+                        }
                     }
                 }
             }
         }
     }
-    std::printf("detection by signal and length: right / undecided / wrong\n");
-    for (const auto &[key, t] : tally) {
-        std::printf("  %-7s %4.2f s  %3d / %3d / %d\n", key.first.c_str(), key.second, t[0], t[1],
-                    t[2]);
+    std::printf("%d pieces: %d clear, %d named wrongly (none of them clear)\n", pieces, clear,
+                wrong);
+    EXPECT_LE(wrong, pieces / 50);
+}
+
+// A stream cut at any byte: at 24 and 40 kbit/s the first whole codeword
+// starts at any bit of the first byte, and the detector finds which.
+TEST(Detect, CutStreamsAreAligned) {
+    const std::vector<int16_t> speech = bundled_speech();
+    for (int bits : {3, 5}) {
+        for (Packing packing : {Packing::msb, Packing::lsb}) {
+            const std::vector<uint8_t> whole = stream(bits, packing, speech);
+            for (size_t offset = 1000; offset < 1000 + static_cast<size_t>(bits); ++offset) {
+                const Detection d =
+                    detect_format(whole.data() + offset, 2000 * static_cast<size_t>(bits));
+                ASSERT_TRUE(d.known) << bits << " " << offset << ": " << d.reason;
+                EXPECT_EQ(d.ranked.front().align,
+                          static_cast<int>((bits - (8 * offset) % bits) % bits))
+                    << bits << " bits, cut at byte " << offset;
+                EXPECT_EQ(d.ranked.front().bits, bits);
+                EXPECT_EQ(d.ranked.front().packing, packing);
+            }
+        }
     }
 }
 
@@ -114,7 +154,7 @@ TEST(Detect, SilenceAndTinyInputsAreUndecided) {
     const Detection d = detect_format(tiny.data(), tiny.size());
     EXPECT_FALSE(d.known);
     EXPECT_EQ(d.reason, "too short");
-    EXPECT_EQ(d.ranked.size(), 8u);
+    EXPECT_EQ(d.ranked.size(), 20u);  // 24 and 40 kbit/s at every alignment
 }
 
 TEST(Detect, GivenRateLeavesOnlyThePacking) {
@@ -142,8 +182,8 @@ TEST(Detect, CommandLine) {
             const std::string expected =
                 "rate=" + std::to_string(rate) + " packing=" + packing + " ";
             EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
-            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 9)
-                << out;  // verdict and 8 readings
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 21)
+                << out;  // the verdict and 20 readings
 
             // Decoded only on a clear verdict; a narrow one names the
             // options that force a reading and writes nothing.
@@ -171,6 +211,31 @@ TEST(Detect, CommandLine) {
             EXPECT_EQ(tool_test::read_file(guessed), tool_test::read_file(told));
         }
     }
+    // A stream cut inside a codeword group: auto finds the alignment and
+    // decodes what --skip-bits decodes by hand; --detect -r tries that
+    // rate's readings only.
+    const std::string cut = (dir / "cut.g726").string(), whole = (dir / "whole.g726").string();
+    ASSERT_EQ(tool_test::run({G726ENC_PATH, "-q", "-r", "24", EXAMPLE_WAV, whole}).exit_code, 0);
+    const std::vector<uint8_t> bytes = tool_test::read_file(whole);
+    tool_test::write_file(cut, std::vector<uint8_t>(bytes.begin() + 1001, bytes.end()));
+    const int skip = (3 - (8 * 1001) % 3) % 3;
+    const tool_test::RunResult found = tool_test::run(
+        {G726DEC_PATH, "-r", "auto", "-p", "auto", cut, (dir / "found.wav").string()});
+    ASSERT_EQ(found.exit_code, 0) << found.err;
+    EXPECT_NE(found.err.find("detected 24 kbit/s msb +" + std::to_string(skip) + " bits"),
+              std::string::npos)
+        << found.err;
+    ASSERT_EQ(tool_test::run({G726DEC_PATH, "-q", "-r", "24", "--skip-bits", std::to_string(skip),
+                              cut, (dir / "by-hand.wav").string()})
+                  .exit_code,
+              0);
+    EXPECT_EQ(tool_test::read_file(dir / "found.wav"), tool_test::read_file(dir / "by-hand.wav"));
+    const tool_test::RunResult limited =
+        tool_test::run({G726DEC_PATH, "--detect", "-r", "24", cut});
+    EXPECT_EQ(std::count(limited.out.begin(), limited.out.end(), '\n'), 7);  // 2 packings x 3
+    EXPECT_EQ(tool_test::run({G726DEC_PATH, "-r", "24", "--skip-bits", "3", cut, "-"}).exit_code,
+              2);
+
     // Undecidable input: a clear error and no output.
     const std::string silent = (dir / "silent.g726").string(), out = (dir / "out.wav").string();
     tool_test::write_file(silent, std::vector<uint8_t>(4000, 0xFF));

@@ -1,0 +1,562 @@
+// detect_corpus - fits the stream detector on a corpus of recordings and
+// measures it on another (make_corpus.py builds both parts).
+//
+//     detect_corpus fit TUNING_DIR MODEL.cpp     fit the model, write it as C++
+//     detect_corpus evaluate DIR [DIR ...]       the accuracy table of the built-in model
+//
+// A directory holds 8000 Hz mono 16-bit WAV clips under speech/ and other/,
+// named SOURCE-N.wav. Each clip is encoded at every width, repacked in both
+// orders, and cut into pieces of 0.5, 1, 2 and 5 s, from the start and from
+// two odd byte offsets (which put the first whole codeword at other bit
+// offsets at 24 and 40 kbit/s); the detector is asked about every piece.
+// Synthetic stress signals (tones, bursts, steps, pulses, noise) join each
+// part, with different seeds: six sets for tuning, one for evaluation.
+//
+// Fitting: the codeword model counts (scale-factor bin, previous codeword,
+// codeword) over the tuning streams read rightly; the weights come from a
+// pairwise logistic regression (the right reading of a piece against each
+// wrong one); the clear margin is set above every margin by which a wrong
+// reading led on a tuning piece, and the narrow margin so that at most one
+// tuning piece in 200 gets a wrong verdict at all.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codeword_stream.h"
+#include "detect.h"
+#include "g726_enc.h"
+#include "wav.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Clip {
+    std::string source, kind;  // kind: speech or other
+    std::vector<int16_t> samples;
+};
+
+std::vector<Clip> load_clips(const std::string &dir) {
+    std::vector<Clip> clips;
+    std::vector<fs::path> paths;
+    for (const auto &e : fs::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".wav") paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path &p : paths) {
+        std::ifstream in(p, std::ios::binary);
+        wav::Reader reader(in);
+        Clip c;
+        const std::string stem = p.stem().string();
+        c.source = stem.substr(0, stem.rfind('-'));
+        c.kind = p.parent_path().filename().string();
+        for (double v : reader.read_all()) c.samples.push_back(wav::to_pcm16(v));
+        clips.push_back(std::move(c));
+    }
+    return clips;
+}
+
+// Signals no recording has, which a detector must not mistake: a steady low
+// sine, silence with short bursts, DC steps, a sparse pulse train, noise.
+std::vector<Clip> synthetic_clips(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<Clip> clips;
+    auto add = [&](std::vector<int16_t> s) {
+        static const char *const names[] = {"synthetic-tone", "synthetic-bursts", "synthetic-steps",
+                                            "synthetic-pulses", "synthetic-noise"};
+        clips.push_back({names[clips.size()], "other", std::move(s)});
+    };
+    const size_t n = 6 * 8000;
+    {
+        std::vector<int16_t> s(n);
+        const double f = 150 + 300 * u(rng), a = 200 + 2000 * u(rng);
+        for (size_t i = 0; i < n; ++i)
+            s[i] = static_cast<int16_t>(a * std::sin(2 * M_PI * f * static_cast<double>(i) / 8000));
+        add(s);
+    }
+    {
+        std::vector<int16_t> s(n, 0);
+        for (size_t start = 4000; start + 400 < n; start += 8000) {
+            const double f = 300 + 2000 * u(rng);
+            for (size_t i = 0; i < 400; ++i)
+                s[start + i] = static_cast<int16_t>(
+                    8000 * std::sin(2 * M_PI * f * static_cast<double>(i) / 8000));
+        }
+        add(s);
+    }
+    {
+        std::vector<int16_t> s(n);
+        int16_t level = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i % 4000 == 0) level = static_cast<int16_t>(20000 * u(rng) - 10000);
+            s[i] = level;
+        }
+        add(s);
+    }
+    {
+        std::vector<int16_t> s(n, 0);
+        const size_t gap = 40 + static_cast<size_t>(200 * u(rng));
+        for (size_t i = 0; i < n; i += gap) s[i] = 20000;
+        add(s);
+    }
+    {
+        std::vector<int16_t> s(n);
+        std::normal_distribution<double> g(0, 3000 * u(rng) + 300);
+        for (size_t i = 0; i < n; ++i)
+            s[i] = static_cast<int16_t>(std::clamp(g(rng), -32768.0, 32767.0));
+        add(s);
+    }
+    return clips;
+}
+
+std::vector<uint8_t> encode(const std::vector<int16_t> &samples, int bits, Packing packing) {
+    void *enc = nullptr;
+    g726_enc_init(&enc);
+    g726_enc_setFormat(enc, &bits);
+    std::vector<uint8_t> out(G726_ENC_OUTPUT_BOUND(samples.size(), bits));
+    const g726_enc_input in{samples.data(), 0, static_cast<int32_t>(2 * samples.size())};
+    int count = 0;
+    g726_enc(enc, &in, out.data(), &count);
+    g726_enc_deInit(&enc);
+    out.resize(static_cast<size_t>(count));
+    if (packing == Packing::msb) return out;
+    CodewordReader split(bits, Packing::msb);
+    CodewordWriter join(bits, Packing::lsb);
+    std::vector<uint8_t> codes, lsb;
+    split.feed(out.data(), out.size(), codes);
+    for (uint8_t c : codes) join.put(c, lsb);
+    return lsb;
+}
+
+struct Piece {
+    std::string source, kind;
+    int bits, align;
+    Packing packing;
+    double seconds;
+    bool from_start;
+    std::vector<uint8_t> bytes;
+};
+
+const double kLengths[] = {0.5, 1, 2, 5};
+
+// Every piece of every clip: each width and packing, each length, from the
+// start and from two odd byte offsets.
+template <class F>
+void for_each_piece(const std::vector<Clip> &clips, F &&f) {
+    for (const Clip &c : clips) {
+        for (int bits = 2; bits <= 5; ++bits) {
+            for (Packing p : {Packing::msb, Packing::lsb}) {
+                const std::vector<uint8_t> stream = encode(c.samples, bits, p);
+                const size_t per_second = 1000 * static_cast<size_t>(bits);
+                for (double seconds : kLengths) {
+                    const auto length =
+                        static_cast<size_t>(seconds * static_cast<double>(per_second));
+                    for (size_t offset : {size_t{0}, per_second / 2 + 1, per_second + 2}) {
+                        if (offset + length > stream.size()) continue;
+                        Piece piece{c.source,
+                                    c.kind,
+                                    bits,
+                                    0,
+                                    p,
+                                    seconds,
+                                    offset == 0,
+                                    std::vector<uint8_t>(
+                                        stream.begin() + static_cast<long>(offset),
+                                        stream.begin() + static_cast<long>(offset + length))};
+                        piece.align = static_cast<int>((bits - (8 * offset) % bits) % bits);
+                        f(piece);
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool is_truth(const Reading &r, const Piece &p) {
+    return r.bits == p.bits && r.packing == p.packing && r.align == p.align;
+}
+
+std::vector<double> features_of(const Reading &r) {
+    return {r.f.ll, r.f.r1, r.f.clipped, r.f.cyclic, r.f.seam, r.f.spread};
+}
+
+// The codeword model from the tuning streams, read rightly.
+std::vector<std::vector<int8_t>> fit_codeword_model(const std::vector<Clip> &clips) {
+    std::vector<std::vector<int8_t>> tables;
+    for (int bits = 2; bits <= 5; ++bits) {
+        const int codes = 1 << bits;
+        std::vector<double> count(static_cast<size_t>(kYBins * codes * codes), 0.5);
+        for (const Clip &c : clips) {
+            const std::vector<uint8_t> stream = encode(c.samples, bits, Packing::msb);
+            const std::vector<uint8_t> words =
+                reading_codewords(stream.data(), stream.size(), bits, Packing::msb, 0);
+            std::vector<int16_t> samples;
+            std::vector<uint8_t> bins;
+            decode_reading(words, bits, samples, bins);
+            uint32_t prev = 0;
+            for (size_t n = 0; n < words.size(); ++n) {
+                count[static_cast<size_t>(bins[n] * codes * codes) + (prev << bits) + words[n]] +=
+                    1;
+                prev = words[n];
+            }
+        }
+        std::vector<int8_t> table(count.size());
+        for (size_t row = 0; row < count.size(); row += static_cast<size_t>(codes)) {
+            double total = 0;
+            for (int k = 0; k < codes; ++k) total += count[row + static_cast<size_t>(k)];
+            for (int k = 0; k < codes; ++k) {
+                const double lp = std::log2(count[row + static_cast<size_t>(k)] / total);
+                table[row + static_cast<size_t>(k)] =
+                    static_cast<int8_t>(std::clamp(std::lround(16 * lp), -127L, 0L));
+            }
+        }
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
+
+struct Sample {
+    std::vector<double> x;  // the right reading's features minus a wrong one's
+};
+
+// Pairwise logistic regression without intercept: P(right beats wrong) =
+// sigmoid(w . (f_right - f_wrong)), fitted by gradient descent on
+// standardised differences, with a little L2 to keep the weights finite
+// where the pairs separate.
+std::vector<double> fit_weights(const std::vector<Sample> &pairs) {
+    const size_t k = kFeatureCount;
+    std::vector<double> scale(k, 0);
+    for (const Sample &s : pairs)
+        for (size_t j = 0; j < k; ++j) scale[j] += s.x[j] * s.x[j];
+    for (double &v : scale) v = std::sqrt(v / static_cast<double>(pairs.size())) + 1e-9;
+    std::vector<double> w(k, 0);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        std::vector<double> grad(k, 0);
+        for (const Sample &s : pairs) {
+            double z = 0;
+            for (size_t j = 0; j < k; ++j) z += w[j] * s.x[j] / scale[j];
+            // d/dw of log(1 + exp(-z)).
+            const double g = -1 / (1 + std::exp(z));
+            for (size_t j = 0; j < k; ++j) grad[j] += g * s.x[j] / scale[j];
+        }
+        for (size_t j = 0; j < k; ++j)
+            w[j] -= 0.5 * (grad[j] / static_cast<double>(pairs.size()) + 1e-4 * w[j]);
+    }
+    for (size_t j = 0; j < k; ++j) w[j] /= scale[j];
+    return w;
+}
+
+struct Model {
+    std::vector<std::vector<int8_t>> tables;
+    DetectorModel detector{};
+    void bind() {
+        for (int b = 0; b < 4; ++b) detector.logprob[b] = tables[static_cast<size_t>(b)].data();
+    }
+};
+
+// The verdict on a piece: right or wrong reading, known or clear.
+struct Outcome {
+    bool known, rate_known, clear, right, rate_right;
+    double rate_margin, packing_margin, best_ll, best_r1;
+    size_t samples;
+};
+
+Outcome outcome(const Detection &d, const Piece &p) {
+    const Reading &best = d.ranked.front();
+    return {d.known,
+            d.rate_known,
+            d.clear,
+            is_truth(best, p),
+            best.bits == p.bits && best.align == p.align,
+            d.rate_margin,
+            d.packing_margin,
+            best.f.ll,
+            best.f.r1,
+            best.samples};
+}
+
+Outcome judge(const Piece &p, const DetectorModel &m) {
+    return outcome(detect_format(p.bytes.data(), p.bytes.size(), std::nullopt, std::nullopt, m), p);
+}
+
+// The margin that no wrong winner reached, with half as much again to spare
+// (the tuning corpus cannot hold every sound), and the one
+// below which at most one verdict in 200 would be wrong.
+void margins_from(std::vector<double> wrong_long, std::vector<double> wrong_all, size_t pieces,
+                  double &clear, double &narrow) {
+    std::sort(wrong_long.rbegin(), wrong_long.rend());
+    std::sort(wrong_all.rbegin(), wrong_all.rend());
+    clear = 1.5 * (wrong_long.empty() ? 0 : wrong_long.front()) + 1e-3;
+    const size_t allowed = pieces / 200;
+    narrow = (wrong_all.size() > allowed ? wrong_all[allowed] : 0) + 1e-6;
+    narrow = std::min(narrow, clear);
+}
+
+std::string number(double v) {
+    if (std::isinf(v)) return v > 0 ? "INFINITY" : "-INFINITY";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return buffer;
+}
+
+std::string list(const double *v, int n) {
+    std::string text = "{";
+    for (int j = 0; j < n; ++j) text += (j ? ", " : "") + number(v[j]);
+    return text + "}";
+}
+
+void write_model(const Model &model, const std::string &path) {
+    std::ofstream out(path);
+    const DetectorModel &m = model.detector;
+    out << "// detect_model.cpp - the stream detector's fitted constants. Generated by\n"
+           "// \"detect_corpus fit\" (tools/detect_corpus/) from the tuning corpus;\n"
+           "// do not edit by hand.\n"
+           "#include \"detect.h\"\n\n#include <cmath>\n\nnamespace {\n\n";
+    for (int b = 0; b < 4; ++b) {
+        out << "// round(16 * log2 P(codeword | scale bin, previous codeword)), " << (b + 2)
+            << " bits\nconst int8_t kLogProb" << (b + 2) << "[] = {";
+        const std::vector<int8_t> &t = model.tables[static_cast<size_t>(b)];
+        for (size_t i = 0; i < t.size(); ++i)
+            out << (i % 24 == 0 ? "\n    " : " ") << int{t[i]} << ",";
+        out << "\n};\n\n";
+    }
+    out << "}  // namespace\n\nconst DetectorModel kDetectorModel = {\n"
+           "    {kLogProb2, kLogProb3, kLogProb4, kLogProb5},\n"
+        << "    " << list(m.rate_weights, kFeatureCount) << ",\n    {";
+    for (int b = 0; b < 4; ++b)
+        out << (b ? ",\n     " : "") << list(m.packing_weights[b], kFeatureCount);
+    out << "},\n    " << number(m.rate_clear) << ",\n    " << number(m.rate_narrow) << ",\n    "
+        << list(m.packing_clear, 4) << ",\n    " << list(m.packing_narrow, 4) << ",\n    "
+        << number(m.min_ll) << ",\n    " << number(m.max_r1) << ",\n};\n";
+}
+
+int fit(const std::string &dir, const std::string &out_path) {
+    std::vector<Clip> clips = load_clips(dir);
+    for (uint32_t seed : {1, 3, 5, 7, 9, 11})
+        for (Clip &c : synthetic_clips(seed)) clips.push_back(std::move(c));
+    Model model;
+    model.tables = fit_codeword_model(clips);
+    model.bind();
+
+    // Every piece's readings, measured once.
+    struct Measured {
+        Piece piece;
+        std::vector<Reading> readings;
+    };
+    std::vector<Measured> measured;
+    std::vector<Sample> rate_pairs;
+    std::vector<Sample> packing_pairs[4];
+    for_each_piece(clips, [&](const Piece &p) {
+        std::vector<Reading> readings = measure_readings(
+            p.bytes.data(), p.bytes.size(), std::nullopt, std::nullopt, model.detector);
+        const auto truth = std::find_if(readings.begin(), readings.end(),
+                                        [&](const Reading &r) { return is_truth(r, p); });
+        if (truth != readings.end()) {
+            const std::vector<double> right = features_of(*truth);
+            for (const Reading &r : readings) {
+                if (&r == &*truth) continue;
+                const std::vector<double> wrong = features_of(r);
+                Sample s{std::vector<double>(kFeatureCount)};
+                for (size_t j = 0; j < right.size(); ++j) s.x[j] = right[j] - wrong[j];
+                if (r.bits == p.bits && r.align == p.align) {
+                    packing_pairs[p.bits - 2].push_back(std::move(s));
+                } else {
+                    rate_pairs.push_back(std::move(s));
+                }
+            }
+        }
+        measured.push_back({p, std::move(readings)});
+    });
+    DetectorModel &m = model.detector;
+    const std::vector<double> rate_w = fit_weights(rate_pairs);
+    std::copy(rate_w.begin(), rate_w.end(), m.rate_weights);
+    for (int b = 0; b < 4; ++b) {
+        const std::vector<double> w = fit_weights(packing_pairs[b]);
+        std::copy(w.begin(), w.end(), m.packing_weights[b]);
+    }
+
+    // Margins: ranked with no thresholds, then set from the wrong winners.
+    m.rate_clear = m.rate_narrow = 0;
+    for (int b = 0; b < 4; ++b) m.packing_clear[b] = m.packing_narrow[b] = 0;
+    m.min_ll = -INFINITY;
+    m.max_r1 = INFINITY;
+    std::vector<double> rate_long, rate_all, pack_long[4], pack_all[4];
+    size_t pieces_at[4] = {};
+    for (const Measured &x : measured) {
+        const Detection d = rank_readings(x.readings, x.piece.bytes.size(), m);
+        if (d.ranked.front().silent) continue;  // never a verdict
+        const Outcome o = outcome(d, x.piece);
+        const bool long_enough = o.samples >= kClearSamples;
+        ++pieces_at[x.piece.bits - 2];
+        if (!o.rate_right) {
+            rate_all.push_back(o.rate_margin);
+            if (long_enough) rate_long.push_back(o.rate_margin);
+        } else if (!o.right) {
+            pack_all[x.piece.bits - 2].push_back(o.packing_margin);
+            if (long_enough) pack_long[x.piece.bits - 2].push_back(o.packing_margin);
+        }
+    }
+    margins_from(rate_long, rate_all, measured.size(), m.rate_clear, m.rate_narrow);
+    for (int b = 0; b < 4; ++b)
+        margins_from(pack_long[b], pack_all[b], pieces_at[b], m.packing_clear[b],
+                     m.packing_narrow[b]);
+    // A clear verdict's reading predicts its codewords at least as well as
+    // the least predictable right reading of tuning speech, and its lag-1
+    // correlation is at most halfway from tuning speech's highest (a second
+    // or more) to 1: nearer 1 the signal is DC or a slow drift.
+    double least = INFINITY, most_r1 = 0;
+    for (const Measured &x : measured) {
+        if (x.piece.kind != "speech") continue;
+        for (const Reading &r : x.readings) {
+            if (!is_truth(r, x.piece) || r.silent) continue;
+            least = std::min(least, r.f.ll);
+            if (r.samples >= kClearSamples) most_r1 = std::max(most_r1, r.f.r1);
+        }
+    }
+    m.min_ll = std::min(0.0, least);
+    m.max_r1 = (1 + most_r1) / 2;
+
+    std::printf(
+        "%zu tuning pieces; rate weights %s; clear %.4f, narrow %.4f; least ll %.3f, r1 at most "
+        "%.4f\n",
+        measured.size(), list(m.rate_weights, kFeatureCount).c_str(), m.rate_clear, m.rate_narrow,
+        m.min_ll, m.max_r1);
+    for (int b = 0; b < 4; ++b)
+        std::printf("%d kbit/s packing weights %s; clear %.4f, narrow %.4f\n", 8 * (b + 2),
+                    list(m.packing_weights[b], kFeatureCount).c_str(), m.packing_clear[b],
+                    m.packing_narrow[b]);
+    write_model(model, out_path);
+    return 0;
+}
+
+struct Tally {
+    int right_clear = 0, right_narrow = 0, undecided = 0, wrong_narrow = 0, wrong_clear = 0;
+    int total() const {
+        return right_clear + right_narrow + undecided + wrong_narrow + wrong_clear;
+    }
+    void add(const Outcome &o) {
+        if (!o.known)
+            ++undecided;
+        else if (o.right)
+            ++(o.clear ? right_clear : right_narrow);
+        else
+            ++(o.clear ? wrong_clear : wrong_narrow);
+    }
+};
+
+double percent(int n, int total) {
+    return total ? 100.0 * n / total : 0;
+}
+
+int evaluate(const std::vector<std::string> &dirs) {
+    std::vector<Clip> clips;
+    for (const std::string &d : dirs)
+        for (Clip &c : load_clips(d)) clips.push_back(std::move(c));
+    for (Clip &c : synthetic_clips(2)) clips.push_back(std::move(c));
+    std::map<std::pair<std::string, double>, Tally> table;
+    int speech_rate_right = 0, speech_rate_total = 0;
+    std::map<int, std::pair<int, int>> reading_2s;    // bits: right, total
+    std::map<double, std::pair<int, int>> packing32;  // seconds: clear and right, total
+    std::vector<std::string> wrong_clear;
+    for_each_piece(clips, [&](const Piece &p) {
+        const Outcome o = judge(p, kDetectorModel);
+        table[{p.kind, p.seconds}].add(o);
+        if (o.clear && !o.right) {
+            char detail[160];
+            std::snprintf(
+                detail, sizeof detail,
+                " %.1f s%s: margins rate %.3f packing %.3f, ll %.3f, r1 %.4f, %s the rate",
+                p.seconds, p.from_start ? "" : " (cut)", o.rate_margin, o.packing_margin, o.best_ll,
+                o.best_r1, o.rate_right ? "right" : "wrong");
+            wrong_clear.push_back(p.source + " " + std::to_string(p.bits * 8) + " kbit/s " +
+                                  packing_name(p.packing) + detail);
+        }
+        if (p.kind != "speech") return;
+        if (p.seconds >= 1) {
+            ++speech_rate_total;
+            speech_rate_right += o.rate_known && o.rate_right;
+        }
+        if (p.seconds == 2 && p.bits != 4) {
+            reading_2s[p.bits].second += 1;
+            reading_2s[p.bits].first += o.known && o.right;
+        }
+        if (p.bits == 4) {
+            packing32[p.seconds].second += 1;
+            packing32[p.seconds].first += o.clear && o.right;
+        }
+    });
+    // Long 32 kbit/s pieces: the speech clips joined, cut into 20 s.
+    {
+        std::vector<int16_t> joined;
+        for (const Clip &c : clips)
+            if (c.kind == "speech") joined.insert(joined.end(), c.samples.begin(), c.samples.end());
+        for (Packing p : {Packing::msb, Packing::lsb}) {
+            const std::vector<uint8_t> stream = encode(joined, 4, p);
+            for (size_t start = 0; start + 80000 <= stream.size(); start += 80000) {
+                Piece piece{
+                    "joined",
+                    "speech",
+                    4,
+                    0,
+                    p,
+                    20,
+                    start == 0,
+                    std::vector<uint8_t>(stream.begin() + static_cast<long>(start),
+                                         stream.begin() + static_cast<long>(start + 80000))};
+                const Outcome o = judge(piece, kDetectorModel);
+                packing32[20].second += 1;
+                packing32[20].first += o.clear && o.right;
+                if (o.clear && !o.right) wrong_clear.push_back("joined speech 20 s");
+            }
+        }
+    }
+
+    std::printf(
+        "| material | piece | pieces | right, clear | right, narrow | cannot tell | wrong | of "
+        "which clear |\n");
+    std::printf(
+        "|----------|-------|--------|--------------|---------------|-------------|-------|--------"
+        "--------|\n");
+    int all = 0, wrong = 0;
+    for (const auto &[key, t] : table) {
+        const int n = t.total();
+        all += n;
+        wrong += t.wrong_narrow + t.wrong_clear;
+        std::printf("| %s | %.1f s | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %d |\n",
+                    key.first.c_str(), key.second, n, percent(t.right_clear, n),
+                    percent(t.right_narrow, n), percent(t.undecided, n),
+                    percent(t.wrong_narrow + t.wrong_clear, n), t.wrong_clear);
+    }
+    std::printf("\nwrong verdicts in all: %d of %d (%.2f %%); wrong and clear: %zu\n", wrong, all,
+                percent(wrong, all), wrong_clear.size());
+    std::printf("speech of 1 s or more, rate and alignment named rightly: %.1f %% of %d\n",
+                percent(speech_rate_right, speech_rate_total), speech_rate_total);
+    for (const auto &[bits, rt] : reading_2s)
+        std::printf("2 s speech at %d kbit/s, reading named rightly: %.1f %% of %d\n", bits * 8,
+                    percent(rt.first, rt.second), rt.second);
+    for (const auto &[seconds, rt] : packing32)
+        std::printf("32 kbit/s speech, %.1f s: clear and right %.1f %% of %d\n", seconds,
+                    percent(rt.first, rt.second), rt.second);
+    for (const std::string &w : wrong_clear) std::printf("WRONG AND CLEAR: %s\n", w.c_str());
+    return wrong_clear.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "fit") return fit(args[1], args[2]);
+    if (args.size() >= 2 && args[0] == "evaluate")
+        return evaluate(std::vector<std::string>(args.begin() + 1, args.end()));
+    std::fprintf(stderr,
+                 "usage: detect_corpus fit TUNING_DIR MODEL.cpp\n"
+                 "       detect_corpus evaluate DIR [DIR ...]\n");
+    return 2;
+}
