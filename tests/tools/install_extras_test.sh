@@ -41,6 +41,7 @@ expect "lsb" g726enc -p l
 expect "msb lsb aal2 rfc3551 auto" g726dec --packing ""
 expect "--rate --raw --report" g726enc --r
 expect "--detect" g726dec --d
+expect "--skip-bits" g726dec --s
 cd "$(mktemp -d)"
 touch voice.wav voice.g726
 expect "voice.g726 voice.wav" g726enc voice

@@ -17,6 +17,10 @@ _g726() {
             mapfile -t COMPREPLY < <(compgen -W "2 3 4 5 $auto" -- "$cur")
             return
             ;;
+        --skip-bits)
+            mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4" -- "$cur")
+            return
+            ;;
         -p | --packing)
             mapfile -t COMPREPLY < <(compgen -W "msb lsb aal2 rfc3551 $auto" -- "$cur")
             return
@@ -26,7 +30,7 @@ _g726() {
     if [[ $cur == -* ]]; then
         local options="-h --help -V --version -r --rate -b --bits -p --packing --raw -q --quiet"
         if [[ -n $auto ]]; then
-            options+=" --detect"
+            options+=" --detect --skip-bits"
         else
             options+=" --report"
         fi
