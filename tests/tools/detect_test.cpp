@@ -53,6 +53,32 @@ std::vector<uint8_t> stream(int bits, Packing packing, const std::vector<int16_t
     return out;
 }
 
+// Silence with a short tone burst every second.
+std::vector<int16_t> bursts() {
+    std::vector<int16_t> s(28000, 0);
+    for (size_t start = 4000; start + 400 < s.size(); start += 8000) {
+        for (size_t i = 0; i < 400; ++i)
+            s[start + i] = g726_test::to_sample(
+                8000 * std::sin(2 * M_PI * 1200 * static_cast<double>(i) / 8000));
+    }
+    return s;
+}
+
+// A level that jumps every half second.
+std::vector<int16_t> dc_steps() {
+    const int16_t levels[] = {3000, -7000, 9000, 500, -2000, 6000, -9000};
+    std::vector<int16_t> s(28000);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = levels[(i / 4000) % 7];
+    return s;
+}
+
+// A full-scale click every 97 samples.
+std::vector<int16_t> pulse_train() {
+    std::vector<int16_t> s(28000, 0);
+    for (size_t i = 0; i < s.size(); i += 97) s[i] = 20000;
+    return s;
+}
+
 std::vector<int16_t> clip(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     wav::Reader reader(in);
@@ -83,7 +109,11 @@ TEST(Detect, NoWrongClearVerdict) {
         {"bzflag", false, clip(data + "/other/bzflag.wav")},
         {"notes", false, notes()},
         {"tone", false, g726_test::tone(28000, 440, 9000)},
+        {"low sine", false, g726_test::tone(28000, 150, 1500)},
         {"noise", false, g726_test::noise(28000, 6000, 43)},
+        {"bursts", false, bursts()},
+        {"DC steps", false, dc_steps()},
+        {"pulses", false, pulse_train()},
     };
     int pieces = 0, clear = 0, wrong = 0;
     for (const Material &m : materials) {
