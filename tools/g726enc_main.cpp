@@ -291,7 +291,8 @@ int main(int argc, char **argv) {
         std::string(
             "Input: WAV with 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or mu-law\n"
             "samples (WAVE_FORMAT_EXTENSIBLE too), any number of channels (mixed down to mono)\n"
-            "and any sample rate (resampled to 8000 Hz with libsoxr at high quality).\n"
+            "and sample rates from 1000 to 768000 Hz (resampled to 8000 Hz with libsoxr at high\n"
+            "quality).\n"
             "The stream has no header. At the end of the input the last byte is completed\n"
             "with silent samples (at most seven), so that every input sample is in it.\n\n") +
         cli::kPackingHelp);
