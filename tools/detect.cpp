@@ -241,6 +241,8 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         d.reason = "too short";
     } else if (best.silent) {
         d.reason = "no signal";
+    } else if (best.f.ll < model.min_ll) {
+        d.reason = "no reading decodes to anything like coded audio";
     } else if (d.rate_margin < model.rate_narrow) {
         d.reason = reading_name(best) + " and " + reading_name(*rival) + " score alike";
     } else if (d.packing_margin < model.packing_narrow[w]) {
@@ -251,8 +253,7 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
     } else {
         d.rate_known = d.known = true;
         d.clear = d.rate_margin >= model.rate_clear && d.packing_margin >= model.packing_clear[w] &&
-                  best.samples >= kClearSamples && best.f.ll >= model.min_ll &&
-                  best.f.r1 <= model.max_r1;
+                  best.samples >= kClearSamples && best.f.r1 <= model.max_r1;
     }
     return d;
 }

@@ -34,9 +34,10 @@
 // the right reading should outscore each wrong one. Each stage's verdict is
 // "clear" only when its lead is at least a margin that no tuning piece of a
 // second or more reached with a wrong winner, "narrow" below that, and
-// undecided below a smaller margin. A clear verdict also needs a second of
-// stream and a reading that looks like coded audio at all: predictable
-// codewords, and a decoded signal that is not mostly DC or a slow drift.
+// undecided below a smaller margin. Any verdict needs a reading whose
+// codewords are at least as predictable as rightly read speech's; a clear
+// one also a second of stream and a decoded signal that is not mostly DC or
+// a slow drift.
 #pragma once
 
 #include <cstddef>
@@ -77,7 +78,7 @@ struct DetectorModel {
     double packing_weights[4][kFeatureCount];  // per width
     double rate_clear, rate_narrow;            // the rate stage's margins
     double packing_clear[4], packing_narrow[4];
-    double min_ll;  // a clear verdict's reading is at least this predictable
+    double min_ll;  // any verdict's reading is at least this predictable
     double max_r1;  // ... and its decoded signal not dominated by DC and the lowest frequencies
 };
 extern const DetectorModel kDetectorModel;

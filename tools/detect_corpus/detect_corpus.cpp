@@ -407,8 +407,8 @@ int fit(const std::string &dir, const std::string &out_path) {
     for (int b = 0; b < 4; ++b)
         margins_from(pack_long[b], pack_all[b], pieces_at[b], m.packing_clear[b],
                      m.packing_narrow[b]);
-    // A clear verdict's reading predicts its codewords at least as well as
-    // the least predictable right reading of tuning speech, and its lag-1
+    // Any verdict's reading predicts its codewords at least as well as the
+    // least predictable right reading of tuning speech; a clear one's lag-1
     // correlation is at most halfway from tuning speech's highest (a second
     // or more) to 1: nearer 1 the signal is DC or a slow drift.
     double least = INFINITY, most_r1 = 0;
