@@ -71,7 +71,7 @@ int descriptor_named(const std::string &path) {
 // link, and the final name when the chain ends at a file yet to be made.
 // A link into /proc or /dev/fd names an open file, not a path to replace:
 // it is left for the kernel to follow.
-std::string follow_links(std::string path) {
+std::string follow_links(std::string path, const std::string &name) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -82,7 +82,7 @@ std::string follow_links(std::string path) {
         if (next.compare(0, 6, "/proc/") == 0 || next.compare(0, 8, "/dev/fd/") == 0) return path;
         path = next.front() == '/' ? next : directory_of(path) + "/" + next;
     }
-    throw Error("cannot write " + path + ": Too many levels of symbolic links");
+    throw Error("cannot write " + name + ": Too many levels of symbolic links");
 }
 
 void refuse_input(const std::string &name, const struct stat &st, const Input &input) {
@@ -128,7 +128,7 @@ Output::Output(const std::string &path, const Input &input)
         if (fcntl(fd, F_GETFL) < 0) throw Error("cannot write " + name_ + ": " + errno_text());
         open_in_place(fd, false);
     } else {
-        target_ = follow_links(path);
+        target_ = follow_links(path, name_);
         struct stat st {};
         if (stat(target_.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
             open_replacement(target_, input);
