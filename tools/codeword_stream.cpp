@@ -14,23 +14,27 @@ const char *packing_name(Packing p) {
 void CodewordReader::feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &codes) {
     const uint32_t mask = (1u << bits_) - 1;
     for (size_t i = 0; i < count; ++i) {
+        // Skipped bits are never held: at the top of the first byte when
+        // most significant bit first, at the bottom otherwise.
+        const int fresh = 8 - skip_;
         if (packing_ == Packing::msb) {
             acc_ = (acc_ << 8) | bytes[i];  // new bits enter at the bottom
-            held_ += 8;
+            held_ += fresh;
             while (held_ >= bits_) {
                 held_ -= bits_;
                 codes.push_back(static_cast<uint8_t>((acc_ >> held_) & mask));
             }
             acc_ &= (1u << held_) - 1;
         } else {
-            acc_ |= uint32_t{bytes[i]} << held_;  // new bits enter at the top
-            held_ += 8;
+            acc_ |= (uint32_t{bytes[i]} >> skip_) << held_;  // new bits enter at the top
+            held_ += fresh;
             while (held_ >= bits_) {
                 codes.push_back(static_cast<uint8_t>(acc_ & mask));
                 acc_ >>= bits_;
                 held_ -= bits_;
             }
         }
+        skip_ = 0;
     }
 }
 

@@ -21,10 +21,13 @@ enum class Packing { msb, lsb };
 std::optional<Packing> parse_packing(const std::string &name);
 const char *packing_name(Packing p);
 
-// Splits bytes into codewords of `bits` bits.
+// Splits bytes into codewords of `bits` bits, after skipping the first `skip`
+// bits of the stream (0..7, in the packing's bit order): a stream cut inside
+// a group of codewords that cross bytes starts at its first whole one.
 class CodewordReader {
   public:
-    CodewordReader(int bits, Packing packing) : bits_(bits), packing_(packing) {}
+    CodewordReader(int bits, Packing packing, int skip = 0)
+        : bits_(bits), packing_(packing), skip_(skip) {}
 
     // Appends the codewords that the bytes complete to codes.
     void feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &codes);
@@ -32,6 +35,7 @@ class CodewordReader {
   private:
     int bits_;
     Packing packing_;
+    int skip_;  // bits still to skip at the start
     uint32_t acc_ = 0;
     int held_ = 0;  // bits in acc_
 };

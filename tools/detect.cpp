@@ -69,7 +69,8 @@ void decode_tracking_scale(const std::vector<uint8_t> &codes, std::vector<int16_
 
 Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
                 const DetectorModel &model) {
-    const std::vector<uint8_t> codes = reading_codewords(bytes, size, bits, packing, align);
+    std::vector<uint8_t> codes;
+    CodewordReader(bits, packing, align).feed(bytes, size, codes);
     std::vector<int16_t> decoded;
     std::vector<uint8_t> bins;
     decode_reading(codes, bits, decoded, bins);
@@ -123,7 +124,7 @@ Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, in
 }
 
 double weighted(const ReadingFeatures &f, const double *weights) {
-    const double x[kFeatureCount] = {f.ll, f.r1, f.clipped, f.cyclic, f.seam, f.spread};
+    const std::array<double, kFeatureCount> x = feature_values(f);
     double s = 0;
     for (int k = 0; k < kFeatureCount; ++k) s += weights[k] * x[k];
     return s;
@@ -142,36 +143,6 @@ void decode_reading(const std::vector<uint8_t> &codes, int bits, std::vector<int
 
 int scale_bin(int32_t y) {
     return std::clamp((y - 544) * kYBins / (5121 - 544), 0, kYBins - 1);
-}
-
-std::vector<uint8_t> reading_codewords(const uint8_t *bytes, size_t size, int bits, Packing packing,
-                                       int align) {
-    std::vector<uint8_t> codes;
-    codes.reserve(size * 8 / static_cast<size_t>(bits) + 1);
-    const uint32_t mask = (1u << bits) - 1;
-    uint32_t acc = 0;
-    int held = 0, skip = align;
-    for (size_t i = 0; i < size; ++i) {
-        if (packing == Packing::msb) {
-            acc = (acc << 8 | bytes[i]) & 0xFFFF;
-            held += 8 - skip;
-            skip = 0;
-            while (held >= bits) {
-                codes.push_back(static_cast<uint8_t>((acc >> (held - bits)) & mask));
-                held -= bits;
-            }
-        } else {
-            acc |= static_cast<uint32_t>(bytes[i] >> skip) << held;
-            held += 8 - skip;
-            skip = 0;
-            while (held >= bits) {
-                codes.push_back(static_cast<uint8_t>(acc & mask));
-                acc >>= bits;
-                held -= bits;
-            }
-        }
-    }
-    return codes;
 }
 
 std::string reading_name(const Reading &r) {

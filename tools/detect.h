@@ -40,6 +40,7 @@
 // a slow drift.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,11 @@ struct ReadingFeatures {
     double ll = 0, r1 = 0, clipped = 0, cyclic = 0, seam = 0, spread = 0;
 };
 inline constexpr int kFeatureCount = 6;
+
+// The features in the order of the model's weights.
+inline std::array<double, kFeatureCount> feature_values(const ReadingFeatures &f) {
+    return {f.ll, f.r1, f.clipped, f.cyclic, f.seam, f.spread};
+}
 
 struct Reading {
     int bits;
@@ -108,10 +114,6 @@ Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bi
                         std::optional<Packing> packing = std::nullopt,
                         const DetectorModel &model = kDetectorModel);
 Detection rank_readings(std::vector<Reading> readings, size_t size, const DetectorModel &model);
-
-// The codewords of one reading.
-std::vector<uint8_t> reading_codewords(const uint8_t *bytes, size_t size, int bits, Packing packing,
-                                       int align);
 
 // Decodes a reading's codewords from the coding reset, as the decoder
 // library does, with the scale-factor bin each codeword was decoded with.

@@ -184,7 +184,8 @@ bool is_truth(const Reading &r, const Piece &p) {
 }
 
 std::vector<double> features_of(const Reading &r) {
-    return {r.f.ll, r.f.r1, r.f.clipped, r.f.cyclic, r.f.seam, r.f.spread};
+    const std::array<double, kFeatureCount> x = feature_values(r.f);
+    return {x.begin(), x.end()};
 }
 
 // The codeword model from the tuning streams, read rightly.
@@ -195,8 +196,8 @@ std::vector<std::vector<int8_t>> fit_codeword_model(const std::vector<Clip> &cli
         std::vector<double> count(static_cast<size_t>(kYBins * codes * codes), 0.5);
         for (const Clip &c : clips) {
             const std::vector<uint8_t> stream = encode(c.samples, bits, Packing::msb);
-            const std::vector<uint8_t> words =
-                reading_codewords(stream.data(), stream.size(), bits, Packing::msb, 0);
+            std::vector<uint8_t> words;
+            CodewordReader(bits, Packing::msb).feed(stream.data(), stream.size(), words);
             std::vector<int16_t> samples;
             std::vector<uint8_t> bins;
             decode_reading(words, bits, samples, bins);
