@@ -3,6 +3,9 @@
 // block split and whichever loop runs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "codec/g726_loop.h"
 #include "reference_model.h"
 #include "test_support.h"
 
@@ -30,23 +33,66 @@ TEST(Differential, OneBlockMatchesReference) {
     }
 }
 
+// Calls of any length, and calls of one to three samples, which take their
+// own paths through the loops.
 TEST(Differential, RandomSplitsMatchReference) {
     g726_test::Rng rng(77);
     for (const NamedSignal &sig : stress_signals()) {
         for (int bits : g726_test::kAllWidths) {
             const Bytes expected = reference_bytes(bits, sig.samples);
             for (int loop : g726_test::available_loops()) {
-                g726_test::Encoder enc(bits, loop);
-                Bytes joined;
-                for (size_t pos = 0; pos < sig.samples.size();) {
-                    const size_t n = std::min<size_t>(sig.samples.size() - pos,
-                                                      static_cast<size_t>(rng.uniform(1, 700)));
-                    const Bytes out = enc.encode(sig.samples.data() + pos, n);
-                    joined.insert(joined.end(), out.begin(), out.end());
-                    pos += n;
+                for (int longest : {700, 3}) {
+                    g726_test::Encoder enc(bits, loop);
+                    Bytes joined;
+                    for (size_t pos = 0; pos < sig.samples.size();) {
+                        const size_t n = std::min<size_t>(
+                            sig.samples.size() - pos, static_cast<size_t>(rng.uniform(1, longest)));
+                        const Bytes out = enc.encode(sig.samples.data() + pos, n);
+                        joined.insert(joined.end(), out.begin(), out.end());
+                        pos += n;
+                    }
+                    ASSERT_EQ(joined, expected) << sig.name << ", bits " << bits << ", loop "
+                                                << loop << ", calls of 1.." << longest;
                 }
-                ASSERT_EQ(joined, expected) << sig.name << ", bits " << bits << ", loop " << loop;
             }
+        }
+    }
+}
+
+// The portable predictor's two forms of the history, each kept for a whole
+// stream, agree sample by sample and leave the same record.
+TEST(Differential, HistoryFormsAgreeOverLongStreams) {
+    for (const NamedSignal &sig : stress_signals()) {
+        for (int bits : g726_test::kAllWidths) {
+            g726_reference::Coder ref(bits);
+            g726_coding_state ring_record{}, window_record{};
+            ring_record.codeBits = window_record.codeBits = bits;
+            g726_coding_reset(&ring_record);
+            g726_coding_reset(&window_record);
+            g726_with_width(bits, [&](auto width) {
+                g726_scale ring_scale, window_scale;
+                ring_scale.load(ring_record);
+                window_scale.load(window_record);
+                g726_scalar_predictor ring;
+                g726_short_call_predictor window;
+                ring.load(ring_record);
+                window.load(window_record);
+                for (size_t i = 0; i < sig.samples.size(); ++i) {
+                    const uint32_t I = ref.step(sig.samples[i]);
+                    const int32_t dqln = g726_width<width>::tables.dqln[I];
+                    g726_adapt_step<width>(ring_scale, ring, I, dqln);
+                    g726_adapt_step<width>(window_scale, window, I, dqln);
+                    ASSERT_EQ(window.se, ring.se)
+                        << sig.name << ", bits " << bits << ", sample " << i;
+                    ASSERT_EQ(window.sez, ring.sez);
+                }
+                ring_scale.store(ring_record);
+                window_scale.store(window_record);
+                ring.store(ring_record);
+                window.store(window_record);
+            });
+            EXPECT_EQ(std::memcmp(&window_record, &ring_record, sizeof ring_record), 0)
+                << sig.name << ", bits " << bits;
         }
     }
 }

@@ -14,6 +14,13 @@ bool valid_code_bits(int bits) {
     return bits >= G726_MIN_CODE_BITS && bits <= G726_MAX_CODE_BITS;
 }
 
+// Out of line: it runs once a stream, and kept inline it would make every
+// call save more registers.
+[[gnu::noinline, gnu::cold]] void start_stream(g726_enc_state *state) {
+    g726_enc_reset(state);
+    state->started = 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -47,9 +54,8 @@ G726_ENC_API int g726_enc(void *handle, const g726_enc_input *in, unsigned char 
     if (!valid_code_bits(state->codeBits)) return G726_ENC_ERR_FORMAT;
 
     *count = 0;
-    if (!state->started) {
-        g726_enc_reset(state);
-        state->started = 1;
+    if (!state->started) [[unlikely]] {
+        start_stream(state);
     }
 
     const int32_t nsamples = in->length >> 1;  // an odd last byte is ignored

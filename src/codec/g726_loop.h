@@ -6,10 +6,12 @@
 // variables in g726_scale, the predictor in a predictor class (the portable
 // g726_scalar_predictor, or a vector one) whose history values are split into
 // mantissa, exponent and sign mask so that each product is a handful of
-// branch-free integer operations. The code width is a compile-time constant,
-// so tables fold and the quantizer is one lookup. The copy is loaded once
-// per call and stored back at its end; the results are bit for bit those of
-// the plain algorithm, sample by sample.
+// branch-free integer operations; a one-sample call keeps the history in the
+// record's own form instead (g726_short_call_predictor), as splitting it
+// would cost more than the sample. The code width is a compile-time
+// constant, so tables fold and the quantizer is one lookup. The copy is
+// loaded once per call and stored back at its end; the results are bit for
+// bit those of the plain algorithm, sample by sample.
 #pragma once
 
 #include <algorithm>
@@ -64,9 +66,20 @@ G726_ALWAYS_INLINE void g726_put_sample(unsigned char *p, int32_t sr) {
     std::memcpy(p, &sample, sizeof sample);  // any alignment, host order
 }
 
+// One sample through the whole encoder: its codeword.
+template <int Bits, class Predictor>
+G726_ALWAYS_INLINE uint32_t g726_encode_step(g726_scale &sc, Predictor &pred,
+                                             const unsigned char *sample) {
+    const int32_t d = g726_scale_sample(sample) - pred.se;
+    const g726_quantized q = g726_quantize<Bits>(d, sc.y);
+    g726_adapt_step<Bits>(sc, pred, q.code, q.dqln);
+    return q.code;
+}
+
 // Encodes n samples (host-order 16-bit at any address); returns the number
 // of bytes written to out. The codewords of each run of samples are packed
-// after the run, which keeps the packing out of the per-sample chain.
+// after the run, which keeps the packing out of the per-sample chain; a call
+// too short to fill a group of eight codewords packs each as it comes.
 template <int Bits, class Predictor>
 G726_ALWAYS_INLINE int32_t g726_encode_loop(g726_enc_state *state, const unsigned char *samples,
                                             int32_t n, unsigned char *out) {
@@ -76,16 +89,20 @@ G726_ALWAYS_INLINE int32_t g726_encode_loop(g726_enc_state *state, const unsigne
     Predictor pred;
     pred.load(*state);
     g726_packer packer{state->packAcc, state->packFree, out};
-    uint8_t codes[kRun];
-    for (int32_t start = 0; start < n; start += kRun) {
-        const int32_t run = std::min(kRun, n - start);
-        for (int32_t k = 0; k < run; ++k) {
-            const int32_t d = g726_scale_sample(samples + 2 * (start + k)) - pred.se;
-            const g726_quantized q = g726_quantize<Bits>(d, sc.y);
-            g726_adapt_step<Bits>(sc, pred, q.code, q.dqln);
-            codes[k] = static_cast<uint8_t>(q.code);
+    if (n < 8) {
+        for (int32_t k = 0; k < n; ++k) {
+            packer.put(g726_encode_step<Bits>(sc, pred, samples + 2 * k), Bits);
         }
-        packer.put_all<Bits>(codes, static_cast<size_t>(run));
+    } else {
+        uint8_t codes[kRun];
+        for (int32_t start = 0; start < n; start += kRun) {
+            const int32_t run = std::min(kRun, n - start);
+            for (int32_t k = 0; k < run; ++k) {
+                codes[k] = static_cast<uint8_t>(
+                    g726_encode_step<Bits>(sc, pred, samples + 2 * (start + k)));
+            }
+            packer.put_all<Bits>(codes, static_cast<size_t>(run));
+        }
     }
     sc.store(*state);
     pred.store(*state);
@@ -133,7 +150,7 @@ inline void g726_enc_adapt(g726_coding_state *state, uint32_t I) {
         I &= g726_width<bits>::mask;
         g726_scale sc;
         sc.load(*state);
-        g726_scalar_predictor pred;
+        g726_short_call_predictor pred;
         pred.load(*state);
         g726_adapt_step<bits>(sc, pred, I, g726_width<bits>::tables.dqln[I]);
         sc.store(*state);

@@ -2,7 +2,6 @@
 #include "codec/g726_loops.h"
 
 #include "codec/g726_loop.h"
-#include "codec/g726_loops_avx2.h"
 
 #if G726_HAVE_AVX2_LOOP
 #include <cpuid.h>
@@ -13,6 +12,9 @@ namespace {
 template <int Bits>
 int32_t encode_portable(g726_enc_state *state, const unsigned char *samples, int32_t n,
                         unsigned char *out) {
+    // A one-sample call is straight-line code on the record's own form of
+    // the history; from two or three samples on, widening it pays.
+    if (n == 1) return g726_encode_loop<Bits, g726_short_call_predictor>(state, samples, 1, out);
     return g726_encode_loop<Bits, g726_scalar_predictor>(state, samples, n, out);
 }
 
@@ -21,15 +23,6 @@ int32_t decode_portable(g726_dec_state *state, const unsigned char *bytes, int32
                         unsigned char *out) {
     return g726_decode_loop<Bits, LsbFirst, g726_scalar_predictor>(state, bytes, n, out);
 }
-
-constexpr g726_encode_fn portable_encoders[4] = {
-    encode_portable<2>, encode_portable<3>, encode_portable<4>, encode_portable<5>};
-constexpr g726_decode_fn portable_decoders[2][4] = {
-    {decode_portable<2, false>, decode_portable<3, false>, decode_portable<4, false>,
-     decode_portable<5, false>},
-    {decode_portable<2, true>, decode_portable<3, true>, decode_portable<4, true>,
-     decode_portable<5, true>},
-};
 
 #if G726_HAVE_AVX2_LOOP
 // Two CPUID leaves and XGETBV, asked each time a handle chooses: no state of
@@ -49,6 +42,15 @@ bool cpu_has_avx2() {
 
 }  // namespace
 
+const g726_encode_fn g726_portable_encoders[4] = {encode_portable<2>, encode_portable<3>,
+                                                  encode_portable<4>, encode_portable<5>};
+const g726_decode_fn g726_portable_decoders[2][4] = {
+    {decode_portable<2, false>, decode_portable<3, false>, decode_portable<4, false>,
+     decode_portable<5, false>},
+    {decode_portable<2, true>, decode_portable<3, true>, decode_portable<4, true>,
+     decode_portable<5, true>},
+};
+
 bool g726_loop_available(int32_t loop) {
     switch (loop) {
         case G726_LOOP_PORTABLE:
@@ -64,20 +66,4 @@ bool g726_loop_available(int32_t loop) {
 
 int32_t g726_best_loop() {
     return g726_loop_available(G726_LOOP_AVX2) ? G726_LOOP_AVX2 : G726_LOOP_PORTABLE;
-}
-
-g726_encode_fn g726_encoder_loop(int32_t loop, int32_t bits) {
-#if G726_HAVE_AVX2_LOOP
-    if (loop == G726_LOOP_AVX2) return g726_avx2_encoders[bits - 2];
-#endif
-    (void)loop;
-    return portable_encoders[bits - 2];
-}
-
-g726_decode_fn g726_decoder_loop(int32_t loop, int32_t bits, bool lsb_first) {
-#if G726_HAVE_AVX2_LOOP
-    if (loop == G726_LOOP_AVX2) return g726_avx2_decoders[lsb_first][bits - 2];
-#endif
-    (void)loop;
-    return portable_decoders[lsb_first][bits - 2];
 }

@@ -58,10 +58,25 @@ int32_t g726_loop_for_call(State *state, int32_t n) {
     return state->loop;
 }
 
+// The loops of each code width, indexed by code width - 2 (and for the
+// decoder first by least significant bit first). The AVX2 tables exist where
+// G726_HAVE_AVX2_LOOP is 1; call them only where g726_loop_available says so.
+extern const g726_encode_fn g726_portable_encoders[4];
+extern const g726_decode_fn g726_portable_decoders[2][4];
+extern const g726_encode_fn g726_avx2_encoders[4];
+extern const g726_decode_fn g726_avx2_decoders[2][4];
+
 // The loops of code width bits (2..5). An unchosen or unavailable loop runs
-// the portable one.
-g726_encode_fn g726_encoder_loop(int32_t loop, int32_t bits);
-g726_decode_fn g726_decoder_loop(int32_t loop, int32_t bits, bool lsb_first);
+// the portable one. Inline, as every call looks its loop up.
+inline g726_encode_fn g726_encoder_loop(int32_t loop, int32_t bits) {
+    if (G726_HAVE_AVX2_LOOP && loop == G726_LOOP_AVX2) return g726_avx2_encoders[bits - 2];
+    return g726_portable_encoders[bits - 2];
+}
+inline g726_decode_fn g726_decoder_loop(int32_t loop, int32_t bits, bool lsb_first) {
+    if (G726_HAVE_AVX2_LOOP && loop == G726_LOOP_AVX2)
+        return g726_avx2_decoders[lsb_first][bits - 2];
+    return g726_portable_decoders[lsb_first][bits - 2];
+}
 
 // Puts a handle on one loop for the rest of its life, so that tests, fuzzers
 // and benchmarks can run each loop this processor has. Returns false, and

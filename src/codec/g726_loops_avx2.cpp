@@ -1,6 +1,6 @@
 // g726_loops_avx2.cpp - the loops of g726_loop.h instantiated with the AVX2
 // predictor, compiled for AVX2 through function attributes only
-#include "codec/g726_loops_avx2.h"
+#include "codec/g726_loops.h"
 
 #if G726_HAVE_AVX2_LOOP
 
@@ -13,6 +13,8 @@ template <int Bits>
 __attribute__((flatten)) G726_AVX2_TARGET int32_t encode_avx2(g726_enc_state *state,
                                                               const unsigned char *samples,
                                                               int32_t n, unsigned char *out) {
+    // A constant length makes a one-sample call straight-line code.
+    if (n == 1) return g726_encode_loop<Bits, g726_avx2_predictor>(state, samples, 1, out);
     return g726_encode_loop<Bits, g726_avx2_predictor>(state, samples, n, out);
 }
 

@@ -4,12 +4,14 @@
 //
 // A predictor class holds the coefficients and histories for the length of a
 // call: load() copies them out of the record, update() runs one sample and
-// store() writes them back. g726_predictor_avx2.h has the vector form; both
-// compute exactly this.
+// store() writes them back. The history comes in two forms, one for long
+// calls and one for calls of a sample. g726_predictor_avx2.h has the vector
+// form; all compute exactly this.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/g726_fixed.h"
 #include "codec/g726_state.h"
@@ -93,29 +95,32 @@ G726_ALWAYS_INLINE g726_hist g726_dq_hist(const g726_recon &r) {
     return g726_hist_from_magnitude(static_cast<uint32_t>(r.mag), -r.sgn);
 }
 
-// The portable predictor. The dq history slides by one place a sample; rather
-// than move six values, it lives in a ring written twice, at head and at
-// head + 6, so that dq[i] is always the run of six from head on.
-struct g726_scalar_predictor {
-    int32_t a[2], b[6], pk[2];
+// The portable predictor's history in the form of long calls. The dq history
+// slides by one place a sample; rather than move six values, it lives in a
+// ring written twice, at head and at head + 6, so that dq[i] is always the
+// run of six from head on. Loading and storing it widens and narrows every
+// value, which a call of many samples repays.
+struct g726_ring_history {
     int32_t dq_mant[12], dq_exp[12], dq_sign[12];
     int32_t head;  // 0..5
-    g726_hist sr[2];
-    int32_t se, sez;
+    g726_hist recent_sr[2];
 
     G726_ALWAYS_INLINE g726_hist dq(int i) const {
         return {dq_mant[head + i], dq_exp[head + i], dq_sign[head + i]};
     }
-    G726_ALWAYS_INLINE void push_dq(const g726_hist &h) {
+    G726_ALWAYS_INLINE int32_t dq_sign_mask(int i) const { return dq_sign[head + i]; }
+    G726_ALWAYS_INLINE g726_hist sr(int i) const { return recent_sr[i]; }
+
+    G726_ALWAYS_INLINE void push(const g726_hist &sr_new, const g726_hist &dq_new) {
+        recent_sr[1] = recent_sr[0];
+        recent_sr[0] = sr_new;
         head = head == 0 ? 5 : head - 1;
-        dq_mant[head] = dq_mant[head + 6] = h.mant;
-        dq_exp[head] = dq_exp[head + 6] = h.exp;
-        dq_sign[head] = dq_sign[head + 6] = h.sign;
+        dq_mant[head] = dq_mant[head + 6] = dq_new.mant;
+        dq_exp[head] = dq_exp[head + 6] = dq_new.exp;
+        dq_sign[head] = dq_sign[head + 6] = dq_new.sign;
     }
 
     G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
-        for (int i = 0; i < 2; ++i) a[i] = s.a[i], pk[i] = s.pk[i];
-        for (int i = 0; i < 6; ++i) b[i] = s.b[i];
         head = 0;
         for (int i = 0; i < 6; ++i) {
             const g726_hist h = g726_hist_from_float(s.dq[i]);
@@ -123,14 +128,67 @@ struct g726_scalar_predictor {
             dq_exp[i] = dq_exp[i + 6] = h.exp;
             dq_sign[i] = dq_sign[i + 6] = h.sign;
         }
-        for (int i = 0; i < 2; ++i) sr[i] = g726_hist_from_float(s.sr[i]);
+        for (int i = 0; i < 2; ++i) recent_sr[i] = g726_hist_from_float(s.sr[i]);
+    }
+    G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
+        for (int i = 0; i < 6; ++i) s.dq[i] = g726_float_from_hist(dq(i));
+        for (int i = 0; i < 2; ++i) s.sr[i] = g726_float_from_hist(recent_sr[i]);
+    }
+};
+
+// The history in the record's own three-byte form, for short calls: loading
+// and storing it is a copy of 24 bytes, and each product widens its value.
+// The dq values sit at the top of a window and each new one goes in below
+// them, so nothing moves from one sample to the next; only a call that
+// fills the window moves the six back to the top.
+struct g726_record_history {
+    static constexpr int kRoom = 16;  // samples between moves
+    g726_float recent_sr[2];
+    g726_float window[kRoom + 6];
+    int32_t pos;  // dq[0] is window[pos]
+
+    G726_ALWAYS_INLINE g726_hist dq(int i) const { return g726_hist_from_float(window[pos + i]); }
+    G726_ALWAYS_INLINE int32_t dq_sign_mask(int i) const { return -int32_t{window[pos + i].sign}; }
+    G726_ALWAYS_INLINE g726_hist sr(int i) const { return g726_hist_from_float(recent_sr[i]); }
+
+    G726_ALWAYS_INLINE void push(const g726_hist &sr_new, const g726_hist &dq_new) {
+        recent_sr[1] = recent_sr[0];
+        recent_sr[0] = g726_float_from_hist(sr_new);
+        if (pos == 0) [[unlikely]] {
+            std::memmove(&window[kRoom], &window[0], 6 * sizeof window[0]);
+            pos = kRoom;
+        }
+        window[--pos] = g726_float_from_hist(dq_new);
+    }
+
+    G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
+        std::memcpy(recent_sr, s.sr, sizeof recent_sr);
+        std::memcpy(&window[kRoom], s.dq, sizeof s.dq);
+        pos = kRoom;
+    }
+    G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
+        std::memcpy(s.sr, recent_sr, sizeof recent_sr);
+        std::memcpy(s.dq, &window[pos], sizeof s.dq);
+    }
+};
+
+// The portable predictor, over either form of the history.
+template <class History>
+struct g726_portable_predictor {
+    int32_t a[2], b[6], pk[2];
+    History hist;
+    int32_t se, sez;
+
+    G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
+        for (int i = 0; i < 2; ++i) a[i] = s.a[i], pk[i] = s.pk[i];
+        for (int i = 0; i < 6; ++i) b[i] = s.b[i];
+        hist.load(s);
         se = s.se, sez = s.sez;
     }
     G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
         for (int i = 0; i < 2; ++i) s.a[i] = a[i], s.pk[i] = pk[i];
         for (int i = 0; i < 6; ++i) s.b[i] = b[i];
-        for (int i = 0; i < 6; ++i) s.dq[i] = g726_float_from_hist(dq(i));
-        for (int i = 0; i < 2; ++i) s.sr[i] = g726_float_from_hist(sr[i]);
+        hist.store(s);
         s.se = se, s.sez = sez;
     }
     int32_t a2() const { return a[1]; }
@@ -145,20 +203,22 @@ struct g726_scalar_predictor {
             a[0] = poles.a0;
             a[1] = poles.a1;
             for (int i = 0; i < 6; ++i) {
-                b[i] = g726_update_zero<Bits>(b[i], 128 * r.dqs, dq_sign[head + i]);
+                b[i] = g726_update_zero<Bits>(b[i], 128 * r.dqs, hist.dq_sign_mask(i));
             }
         }
         pk[1] = pk[0];
         pk[0] = r.pk0 | 1;  // zero counts as positive
 
-        sr[1] = sr[0];
-        sr[0] = g726_sr_hist(r.sr);
-        push_dq(g726_dq_hist(r));
+        hist.push(g726_sr_hist(r.sr), g726_dq_hist(r));
 
         int32_t zeros = 0;
-        for (int i = 0; i < 6; ++i) zeros += g726_product(b[i], dq(i));
-        const int32_t all = zeros + g726_product(a[0], sr[0]) + g726_product(a[1], sr[1]);
+        for (int i = 0; i < 6; ++i) zeros += g726_product(b[i], hist.dq(i));
+        const int32_t all = zeros + g726_product(a[0], hist.sr(0)) + g726_product(a[1], hist.sr(1));
         sez = zeros >> 1;
         se = all >> 1;
     }
 };
+
+// For calls of many samples, and for calls of a few.
+using g726_scalar_predictor = g726_portable_predictor<g726_ring_history>;
+using g726_short_call_predictor = g726_portable_predictor<g726_record_history>;
