@@ -69,12 +69,15 @@ extern const g726_decode_fn g726_avx2_decoders[2][4];
 // The loops of code width bits (2..5). An unchosen or unavailable loop runs
 // the portable one. Inline, as every call looks its loop up.
 inline g726_encode_fn g726_encoder_loop(int32_t loop, int32_t bits) {
-    if (G726_HAVE_AVX2_LOOP && loop == G726_LOOP_AVX2) return g726_avx2_encoders[bits - 2];
+    if constexpr (G726_HAVE_AVX2_LOOP) {
+        if (loop == G726_LOOP_AVX2) return g726_avx2_encoders[bits - 2];
+    }
     return g726_portable_encoders[bits - 2];
 }
 inline g726_decode_fn g726_decoder_loop(int32_t loop, int32_t bits, bool lsb_first) {
-    if (G726_HAVE_AVX2_LOOP && loop == G726_LOOP_AVX2)
-        return g726_avx2_decoders[lsb_first][bits - 2];
+    if constexpr (G726_HAVE_AVX2_LOOP) {
+        if (loop == G726_LOOP_AVX2) return g726_avx2_decoders[lsb_first][bits - 2];
+    }
     return g726_portable_decoders[lsb_first][bits - 2];
 }
 
