@@ -60,7 +60,7 @@ G726_ENC_API int g726_enc(void *handle, const g726_enc_input *in, unsigned char 
 
     const int32_t nsamples = in->length >> 1;  // an odd last byte is ignored
     const int32_t loop = g726_loop_for_call(state, nsamples);
-    const g726_encode_fn encode = g726_encoder_loop(loop, state->codeBits);
+    const g726_encode_fn encode = g726_encoder_loop(loop, state->codeBits, nsamples);
     *count = encode(state, reinterpret_cast<const unsigned char *>(in->samples), nsamples, out);
     return G726_ENC_OK;
 }

@@ -12,10 +12,15 @@ namespace {
 template <int Bits>
 int32_t encode_portable(g726_enc_state *state, const unsigned char *samples, int32_t n,
                         unsigned char *out) {
-    // A one-sample call is straight-line code on the record's own form of
-    // the history; from two or three samples on, widening it pays.
-    if (n == 1) return g726_encode_loop<Bits, g726_short_call_predictor>(state, samples, 1, out);
     return g726_encode_loop<Bits, g726_scalar_predictor>(state, samples, n, out);
+}
+
+// A one-sample call is straight-line code on the record's own form of the
+// history: from two or three samples on, widening it pays.
+template <int Bits>
+int32_t encode_one_portable(g726_enc_state *state, const unsigned char *sample, int32_t,
+                            unsigned char *out) {
+    return g726_encode_loop<Bits, g726_short_call_predictor>(state, sample, 1, out);
 }
 
 template <int Bits, bool LsbFirst>
@@ -42,8 +47,12 @@ bool cpu_has_avx2() {
 
 }  // namespace
 
-const g726_encode_fn g726_portable_encoders[4] = {encode_portable<2>, encode_portable<3>,
-                                                  encode_portable<4>, encode_portable<5>};
+const g726_encoders g726_portable_encoders[4] = {
+    {encode_portable<2>, encode_one_portable<2>},
+    {encode_portable<3>, encode_one_portable<3>},
+    {encode_portable<4>, encode_one_portable<4>},
+    {encode_portable<5>, encode_one_portable<5>},
+};
 const g726_decode_fn g726_portable_decoders[2][4] = {
     {decode_portable<2, false>, decode_portable<3, false>, decode_portable<4, false>,
      decode_portable<5, false>},

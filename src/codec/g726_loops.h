@@ -58,21 +58,30 @@ int32_t g726_loop_for_call(State *state, int32_t n) {
     return state->loop;
 }
 
+// An encoder loop, and its form for calls of exactly one sample, whose
+// straight-line code runs without the loop's setup.
+struct g726_encoders {
+    g726_encode_fn samples;
+    g726_encode_fn one_sample;
+};
+
 // The loops of each code width, indexed by code width - 2 (and for the
 // decoder first by least significant bit first). The AVX2 tables exist where
 // G726_HAVE_AVX2_LOOP is 1; call them only where g726_loop_available says so.
-extern const g726_encode_fn g726_portable_encoders[4];
+extern const g726_encoders g726_portable_encoders[4];
 extern const g726_decode_fn g726_portable_decoders[2][4];
-extern const g726_encode_fn g726_avx2_encoders[4];
+extern const g726_encoders g726_avx2_encoders[4];
 extern const g726_decode_fn g726_avx2_decoders[2][4];
 
-// The loops of code width bits (2..5). An unchosen or unavailable loop runs
-// the portable one. Inline, as every call looks its loop up.
-inline g726_encode_fn g726_encoder_loop(int32_t loop, int32_t bits) {
+// The loop for a call of n samples at code width bits (2..5). An unchosen or
+// unavailable loop runs the portable one. Inline, as every call looks its
+// loop up.
+inline g726_encode_fn g726_encoder_loop(int32_t loop, int32_t bits, int32_t n) {
+    const g726_encoders *table = g726_portable_encoders;
     if constexpr (G726_HAVE_AVX2_LOOP) {
-        if (loop == G726_LOOP_AVX2) return g726_avx2_encoders[bits - 2];
+        if (loop == G726_LOOP_AVX2) table = g726_avx2_encoders;
     }
-    return g726_portable_encoders[bits - 2];
+    return n == 1 ? table[bits - 2].one_sample : table[bits - 2].samples;
 }
 inline g726_decode_fn g726_decoder_loop(int32_t loop, int32_t bits, bool lsb_first) {
     if constexpr (G726_HAVE_AVX2_LOOP) {

@@ -9,12 +9,18 @@
 
 namespace {
 
+// One sample: straight-line code.
+template <int Bits>
+__attribute__((flatten)) G726_AVX2_TARGET int32_t encode_one_avx2(g726_enc_state *state,
+                                                                  const unsigned char *sample,
+                                                                  int32_t, unsigned char *out) {
+    return g726_encode_loop<Bits, g726_avx2_predictor>(state, sample, 1, out);
+}
+
 template <int Bits>
 __attribute__((flatten)) G726_AVX2_TARGET int32_t encode_avx2(g726_enc_state *state,
                                                               const unsigned char *samples,
                                                               int32_t n, unsigned char *out) {
-    // A constant length makes a one-sample call straight-line code.
-    if (n == 1) return g726_encode_loop<Bits, g726_avx2_predictor>(state, samples, 1, out);
     return g726_encode_loop<Bits, g726_avx2_predictor>(state, samples, n, out);
 }
 
@@ -27,8 +33,12 @@ __attribute__((flatten)) G726_AVX2_TARGET int32_t decode_avx2(g726_dec_state *st
 
 }  // namespace
 
-const g726_encode_fn g726_avx2_encoders[4] = {encode_avx2<2>, encode_avx2<3>, encode_avx2<4>,
-                                              encode_avx2<5>};
+const g726_encoders g726_avx2_encoders[4] = {
+    {encode_avx2<2>, encode_one_avx2<2>},
+    {encode_avx2<3>, encode_one_avx2<3>},
+    {encode_avx2<4>, encode_one_avx2<4>},
+    {encode_avx2<5>, encode_one_avx2<5>},
+};
 const g726_decode_fn g726_avx2_decoders[2][4] = {
     {decode_avx2<2, false>, decode_avx2<3, false>, decode_avx2<4, false>, decode_avx2<5, false>},
     {decode_avx2<2, true>, decode_avx2<3, true>, decode_avx2<4, true>, decode_avx2<5, true>},
