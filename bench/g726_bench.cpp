@@ -23,6 +23,7 @@
 #include "codec/g726_state.h"
 #include "g726_dec.h"
 #include "g726_enc.h"
+#include "record_steps.h"
 #include "reference_model.h"
 #include "speech_sample.h"
 

@@ -15,6 +15,7 @@
 #include "codec/g726_state.h"
 #include "g726_dec.h"
 #include "g726_enc.h"
+#include "record_steps.h"
 
 namespace g726_test {
 

@@ -140,20 +140,3 @@ G726_ALWAYS_INLINE int32_t g726_decode_loop(g726_dec_state *state, const unsigne
     state->unpackHeld = unpacker.held;
     return written;
 }
-
-// The adaptation of one codeword on a record, for code that steps the coding
-// state by hand: reconstructs the quantized difference, updates the
-// predictor, histories, speed control and scale factors, and leaves in the
-// record the se and y that the next sample is quantized with.
-inline void g726_enc_adapt(g726_coding_state *state, uint32_t I) {
-    g726_with_width(state->codeBits, [&](auto bits) {
-        I &= g726_width<bits>::mask;
-        g726_scale sc;
-        sc.load(*state);
-        g726_short_call_predictor pred;
-        pred.load(*state);
-        g726_adapt_step<bits>(sc, pred, I, g726_width<bits>::tables.dqln[I]);
-        sc.store(*state);
-        pred.store(*state);
-    });
-}

@@ -95,17 +95,3 @@ G726_ALWAYS_INLINE g726_quantized g726_quantize(int32_t d, int32_t y) {
 G726_ALWAYS_INLINE int32_t g726_dequantize(int32_t dqln, int32_t y) {
     return g726_antilog(dqln + (y >> 2));
 }
-
-// The same two rules on a record, one codeword at a time, for code that
-// steps the coding state by hand. g726_enc_quantize returns the codeword
-// (the low codeBits bits); g726_enc_dequantize the magnitude of codeword
-// `code`.
-inline uint8_t g726_enc_quantize(const g726_coding_state *state, int32_t d) {
-    return g726_with_width(state->codeBits, [&](auto bits) {
-        return static_cast<uint8_t>(g726_quantize<bits>(d, state->y).code);
-    });
-}
-
-inline int32_t g726_enc_dequantize(const g726_coding_state *state, uint32_t code) {
-    return g726_dequantize(state->tables.dqln[code & ((1u << state->codeBits) - 1)], state->y);
-}
