@@ -12,7 +12,6 @@
 #include <cstdint>
 
 #include "codec/g726_fixed.h"
-#include "codec/g726_state.h"
 #include "codec/g726_tables.h"
 
 // G.726 LOG: log2 of a magnitude (saturated to 0..65535) with 7 fractional
