@@ -30,8 +30,11 @@ int32_t decode_portable(g726_dec_state *state, const unsigned char *bytes, int32
 }
 
 #if G726_HAVE_AVX2_LOOP
-// Two CPUID leaves and XGETBV, asked each time a handle chooses: no state of
-// its own. Every processor that reports AVX and OSXSAVE also has leaf 7.
+// Three CPUID leaves and XGETBV, asked each time a handle chooses: no state
+// of its own. Every processor that reports AVX and OSXSAVE also has leaf 7,
+// and every x86-64 one has leaf 0x80000001. LZCNT has a bit of its own
+// there, and must be checked: where it is missing, the instruction runs as
+// BSR and gives another answer.
 bool cpu_has_avx2() {
     unsigned eax, ebx, ecx, edx;
     __cpuid(1, eax, ebx, ecx, edx);
@@ -41,7 +44,9 @@ bool cpu_has_avx2() {
     __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
     if ((xcr0_lo & 6) != 6) return false;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    return (ebx & bit_AVX2) && (ebx & bit_BMI) && (ebx & bit_BMI2);
+    if (!(ebx & bit_AVX2) || !(ebx & bit_BMI) || !(ebx & bit_BMI2)) return false;
+    __cpuid(0x80000001, eax, ebx, ecx, edx);
+    return (ecx & bit_LZCNT) != 0;
 }
 #endif
 

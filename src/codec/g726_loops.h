@@ -24,7 +24,7 @@
 enum g726_loop : int32_t {
     G726_LOOP_UNCHOSEN = 0,  // a record fresh from init: the portable loop, until a long call
     G726_LOOP_PORTABLE = 1,  // plain C++
-    G726_LOOP_AVX2 = 2,      // x86-64 with AVX2, BMI1 and BMI2
+    G726_LOOP_AVX2 = 2,      // x86-64 with AVX2, BMI1, BMI2 and LZCNT
 };
 inline constexpr int32_t G726_LOOP_COUNT = 3;
 

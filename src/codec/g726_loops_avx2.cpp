@@ -9,26 +9,28 @@
 
 namespace {
 
-// One sample: straight-line code.
+// One sample: straight-line code, with the poles in the vector, which takes
+// the fewest instructions; the loops take the form with the shorter chain
+// from one sample to the next.
 template <int Bits>
 __attribute__((flatten)) G726_AVX2_TARGET int32_t encode_one_avx2(g726_enc_state *state,
                                                                   const unsigned char *sample,
                                                                   int32_t, unsigned char *out) {
-    return g726_encode_loop<Bits, g726_avx2_predictor>(state, sample, 1, out);
+    return g726_encode_loop<Bits, g726_avx2_predictor<false>>(state, sample, 1, out);
 }
 
 template <int Bits>
 __attribute__((flatten)) G726_AVX2_TARGET int32_t encode_avx2(g726_enc_state *state,
                                                               const unsigned char *samples,
                                                               int32_t n, unsigned char *out) {
-    return g726_encode_loop<Bits, g726_avx2_predictor>(state, samples, n, out);
+    return g726_encode_loop<Bits, g726_avx2_predictor<true>>(state, samples, n, out);
 }
 
 template <int Bits, bool LsbFirst>
 __attribute__((flatten)) G726_AVX2_TARGET int32_t decode_avx2(g726_dec_state *state,
                                                               const unsigned char *bytes,
                                                               int32_t n, unsigned char *out) {
-    return g726_decode_loop<Bits, LsbFirst, g726_avx2_predictor>(state, bytes, n, out);
+    return g726_decode_loop<Bits, LsbFirst, g726_avx2_predictor<true>>(state, bytes, n, out);
 }
 
 }  // namespace

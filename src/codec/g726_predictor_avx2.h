@@ -8,9 +8,11 @@
 // order makes loading and storing the state a few whole-vector moves: the
 // coefficients are one run of eight words in the record, and the histories
 // one run of eight three-byte values, spread into lanes by one byte shuffle.
-// Everything else is the portable code. Only g726_loops_avx2.cpp includes
-// this, and it is compiled for AVX2 through function attributes only, so the
-// rest of the library stays baseline x86-64.
+// The loops take the pole products out of the vector again (see
+// g726_avx2_predictor). Everything else is the portable code, with LZCNT
+// for its bit lengths. Only g726_loops_avx2.cpp includes this, and it is
+// compiled for AVX2 through function attributes only, so the rest of the
+// library stays baseline x86-64.
 #pragma once
 
 #include <immintrin.h>
@@ -22,7 +24,7 @@
 #include "codec/g726_state.h"
 #include "codec/g726_tables.h"
 
-#define G726_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#define G726_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,lzcnt")))
 // Not forced inline: the loops that use these are flattened instead, which
 // GCC allows across the target attribute where always_inline is refused.
 #define G726_AVX2_INLINE G726_AVX2_TARGET inline
@@ -30,6 +32,14 @@
 static_assert(offsetof(g726_coding_state, b) == offsetof(g726_coding_state, a) + 8);
 // A 16-byte load or store at dq[2] stays inside the record.
 static_assert(offsetof(g726_coding_state, sr) + 12 + 16 <= sizeof(g726_coding_state));
+
+// A constant in every lane. GCC builds _mm256_set1_epi32 constants in a
+// general register and broadcasts them from there, three instructions each;
+// a broadcast from memory is one, which a one-sample call, run once per
+// constant, notices.
+G726_AVX2_INLINE __m256i g726_splat(int32_t value) {
+    return _mm256_broadcastd_epi32(_mm_cvtsi32_si128(value));
+}
 
 // A history value in a lane: mantissa in bits 0..7, exponent in bits 8..15,
 // and the sign as all ones in bits 16..31.
@@ -56,34 +66,12 @@ G726_AVX2_INLINE __m256i g726_load_history(const g726_float *sr) {
 // into a[0]; the caller stores the coefficients afterwards.
 G726_AVX2_INLINE void g726_store_history(g726_float *sr, __m256i hist) {
     const __m256i bytes = _mm256_shuffle_epi8(
-        _mm256_and_si256(hist, _mm256_set1_epi32(0x0001FFFF)),
+        _mm256_and_si256(hist, g726_splat(0x0001FFFF)),
         _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
                          2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
     auto *out = reinterpret_cast<unsigned char *>(sr);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(bytes, 1));
-}
-
-// The bit length of each lane's value, which must be below 2^16 (the
-// coefficients' magnitudes stay below 2^15): per byte from two nibble
-// lookups, then the high byte's length plus 8 where it is not empty.
-G726_AVX2_INLINE __m256i g726_bit_width16(__m256i m) {
-    const __m256i low_nibble_bits =
-        _mm256_setr_epi8(0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 0, 1, 2, 2, 3, 3, 3, 3, 4,
-                         4, 4, 4, 4, 4, 4, 4);
-    const __m256i high_nibble_bits =
-        _mm256_setr_epi8(0, 5, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 0, 5, 6, 6, 7, 7, 7, 7, 8,
-                         8, 8, 8, 8, 8, 8, 8);
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i per_byte = _mm256_max_epu8(
-        _mm256_shuffle_epi8(low_nibble_bits, _mm256_and_si256(m, nibble)),
-        _mm256_shuffle_epi8(high_nibble_bits, _mm256_and_si256(_mm256_srli_epi16(m, 4), nibble)));
-    const __m256i low = _mm256_and_si256(per_byte, _mm256_set1_epi32(0xFF));
-    const __m256i high = _mm256_srli_epi32(per_byte, 8);  // bytes 2 and 3 are empty
-    const __m256i high_plus = _mm256_add_epi32(
-        high,
-        _mm256_and_si256(_mm256_cmpgt_epi32(high, _mm256_setzero_si256()), _mm256_set1_epi32(8)));
-    return _mm256_max_epi32(low, high_plus);
 }
 
 // FMULT on all eight lanes: each lane's coefficient (as G.726 keeps it, 14
@@ -92,43 +80,76 @@ G726_AVX2_INLINE __m256i g726_bit_width16(__m256i m) {
 G726_AVX2_INLINE __m256i g726_products(__m256i coef, __m256i hist) {
     const __m256i c = _mm256_srai_epi32(coef, 2);
     const __m256i c_sign = _mm256_srai_epi32(c, 31);
-    const __m256i m = _mm256_abs_epi32(c);
-    const __m256i ec = g726_bit_width16(m);
-    const __m256i mc =
-        _mm256_or_si256(_mm256_srlv_epi32(_mm256_slli_epi32(m, 6), ec), _mm256_set1_epi32(32));
-    const __m256i byte = _mm256_set1_epi32(0xFF);
+    // The coefficient's float form from the processor's own int-to-float
+    // conversion, exact for magnitudes below 2^24: the biased exponent less
+    // 126 is the bit length (the saturating subtraction makes it 0 for 0),
+    // and the top five fraction bits are the mantissa's below its leading one
+    // (all zero for 0, whose mantissa is 32 by definition).
+    const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_abs_epi32(c)));
+    const __m256i ec = _mm256_subs_epu16(_mm256_srli_epi32(bits, 23), g726_splat(126));
+    const __m256i mc = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), g726_splat(31)),
+                                       g726_splat(32));
+    const __m256i byte = g726_splat(0xFF);
     const __m256i mh = _mm256_and_si256(hist, byte);
     const __m256i eh = _mm256_and_si256(_mm256_srli_epi32(hist, 8), byte);
     const __m256i h_sign = _mm256_srai_epi32(hist, 31);
     // Both mantissas are below 64, so the 16-bit multiply is exact.
     const __m256i p =
-        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(mc, mh), _mm256_set1_epi32(48)), 4);
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(mc, mh), g726_splat(48)), 4);
     // (p << e) >> 19 as (p << 13) >> (32 - e); a count of 32 gives 0.
     const __m256i e = _mm256_add_epi32(ec, eh);
     const __m256i shifted =
-        _mm256_srlv_epi32(_mm256_slli_epi32(p, 13), _mm256_sub_epi32(_mm256_set1_epi32(32), e));
+        _mm256_srlv_epi32(_mm256_slli_epi32(p, 13), _mm256_sub_epi32(g726_splat(32), e));
     const __m256i sign = _mm256_xor_si256(c_sign, h_sign);
     const __m256i product = _mm256_sub_epi32(_mm256_xor_si256(shifted, sign), sign);
     return _mm256_srai_epi32(_mm256_slli_epi32(product, 16), 16);
 }
 
+// Two forms of the same arithmetic. With ScalarPoles false, the pole
+// products run in lanes 0 and 1 beside the zero products: the fewest
+// instructions, which is what a call of one sample is made of. With
+// ScalarPoles true, the loops' form, the two pole products are scalar and
+// the vector's pole lanes hold zeros during a call (a zero coefficient times
+// a zero history value is 0 in FMULT's arithmetic too): the pole update waits
+// for the sign of dq + sez, late in a sample, while the zero coefficients
+// need only the sign of dq, so the six zero products no longer wait for the
+// poles and the chain from one sample to the next is shorter. load() and
+// store() move a[] and sr[] between the lanes and the record.
+template <bool ScalarPoles>
 struct g726_avx2_predictor {
-    __m256i coef;  // a[0], a[1], b[0..5]
-    __m256i hist;  // sr[0], sr[1], dq[0..5]
+    __m256i coef;  // a[0], a[1] (or zeros), b[0..5]
+    __m256i hist;  // sr[0], sr[1] (or zeros), dq[0..5]
     int32_t a[2];  // a[0], a[1] again, for the scalar pole update
     int32_t pk[2];
+    g726_hist sr[2];  // with ScalarPoles only
     int32_t se, sez;
 
     G726_AVX2_INLINE void load(const g726_coding_state &s) {
         coef = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s.a));
         hist = g726_load_history(s.sr);
+        if constexpr (ScalarPoles) {
+            coef = _mm256_blend_epi32(coef, _mm256_setzero_si256(), 0x03);
+            hist = _mm256_blend_epi32(hist, _mm256_setzero_si256(), 0x03);
+            sr[0] = g726_hist_from_float(s.sr[0]), sr[1] = g726_hist_from_float(s.sr[1]);
+        }
         a[0] = s.a[0], a[1] = s.a[1], pk[0] = s.pk[0], pk[1] = s.pk[1];
         se = s.se, sez = s.sez;
     }
 
     G726_AVX2_INLINE void store(g726_coding_state &s) const {
-        g726_store_history(s.sr, hist);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(s.a), coef);
+        if constexpr (ScalarPoles) {
+            g726_store_history(
+                s.sr, _mm256_blend_epi32(hist,
+                                         _mm256_setr_epi32(g726_pack_lane(sr[0]),
+                                                           g726_pack_lane(sr[1]), 0, 0, 0, 0, 0, 0),
+                                         0x03));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i *>(s.a),
+                _mm256_blend_epi32(coef, _mm256_setr_epi32(a[0], a[1], 0, 0, 0, 0, 0, 0), 0x03));
+        } else {
+            g726_store_history(s.sr, hist);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(s.a), coef);
+        }
         s.pk[0] = pk[0], s.pk[1] = pk[1];
         s.se = se, s.sez = sez;
     }
@@ -152,32 +173,47 @@ struct g726_avx2_predictor {
             const __m256i b = _mm256_add_epi32(
                 coef,
                 _mm256_sub_epi32(signed_step, _mm256_srai_epi32(coef, g726_width<Bits>::leak)));
-            const __m256i poles_v = _mm256_set1_epi64x(
-                static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(poles.a0)) |
-                                     static_cast<uint64_t>(static_cast<uint32_t>(poles.a1)) << 32));
+            const __m256i poles_v =
+                ScalarPoles ? _mm256_setzero_si256()
+                            : _mm256_set1_epi64x(static_cast<int64_t>(
+                                  static_cast<uint64_t>(static_cast<uint32_t>(poles.a0)) |
+                                  static_cast<uint64_t>(static_cast<uint32_t>(poles.a1)) << 32));
             coef = _mm256_blend_epi32(b, poles_v, 0x03);
         }
         pk[1] = pk[0];
         pk[0] = r.pk0 | 1;
 
-        // The new sr enters lane 0 and the new dq lane 2; the rest move up.
+        // The new dq enters lane 2 and the rest move up; so does the new sr
+        // in lane 0 unless the poles are scalar.
         const __m256i moved =
             _mm256_permutevar8x32_epi32(hist, _mm256_setr_epi32(0, 0, 2, 2, 3, 4, 5, 6));
-        const __m256i fresh = _mm256_setr_epi32(g726_pack_lane(g726_sr_hist(r.sr)), 0,
-                                                g726_pack_lane(g726_dq_hist(r)), 0, 0, 0, 0, 0);
-        hist = _mm256_blend_epi32(moved, fresh, 0x05);
+        const int32_t dq_lane = g726_pack_lane(g726_dq_hist(r));
+        if constexpr (ScalarPoles) {
+            sr[1] = sr[0];
+            sr[0] = g726_sr_hist(r.sr);
+            hist = _mm256_blend_epi32(moved, _mm256_set1_epi32(dq_lane), 0x04);
+        } else {
+            hist = _mm256_blend_epi32(
+                moved, _mm256_setr_epi32(g726_pack_lane(g726_sr_hist(r.sr)), 0, dq_lane, 0, 0, 0, 0, 0),
+                0x05);
+        }
 
         const __m256i wrapped = g726_products(coef, hist);
-
-        // All eight lanes summed, and the poles' two on their own.
         const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(wrapped),
                                            _mm256_extracti128_si256(wrapped, 1));
         const __m128i pairs = _mm_add_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
         const __m128i total = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
-        const __m128i low = _mm256_castsi256_si128(wrapped);
-        const int32_t poles = _mm_cvtsi128_si32(_mm_add_epi32(low, _mm_shuffle_epi32(low, 1)));
-        const int32_t all = _mm_cvtsi128_si32(total);
-        sez = (all - poles) >> 1;
-        se = all >> 1;
+        if constexpr (ScalarPoles) {
+            const int32_t zeros = _mm_cvtsi128_si32(total);
+            sez = zeros >> 1;
+            se = (zeros + g726_product(a[0], sr[0]) + g726_product(a[1], sr[1])) >> 1;
+        } else {
+            // All eight lanes summed, and the poles' two on their own.
+            const __m128i low = _mm256_castsi256_si128(wrapped);
+            const int32_t poles = _mm_cvtsi128_si32(_mm_add_epi32(low, _mm_shuffle_epi32(low, 1)));
+            const int32_t all = _mm_cvtsi128_si32(total);
+            sez = (all - poles) >> 1;
+            se = all >> 1;
+        }
     }
 };
