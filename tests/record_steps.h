@@ -22,7 +22,8 @@ inline uint8_t g726_enc_quantize(const g726_coding_state *state, int32_t d) {
 }
 
 inline int32_t g726_enc_dequantize(const g726_coding_state *state, uint32_t code) {
-    return g726_dequantize(state->tables.dqln[code & ((1u << state->codeBits) - 1)], state->y);
+    return g726_antilog(g726_reconstruction_log(
+        state->tables.dqln[code & ((1u << state->codeBits) - 1)], state->y));
 }
 
 // The adaptation of one codeword: reconstructs the quantized difference,

@@ -33,7 +33,8 @@ G726_ALWAYS_INLINE g726_recon g726_reconstruct(const g726_scale &sc, int32_t se,
                                                uint32_t I, int32_t dqln) {
     g726_recon r;
     r.sgn = static_cast<int32_t>(I >> (Bits - 1));
-    r.mag = g726_dequantize(dqln, sc.y);
+    r.dql = g726_reconstruction_log(dqln, sc.y);
+    r.mag = g726_antilog(r.dql);
     r.tr = sc.transition(r.mag);
     r.dq = (r.mag ^ -r.sgn) + r.sgn;
     r.sr = se + r.dq;

@@ -20,6 +20,7 @@
 // What one codeword reconstructs to, before anything adapts.
 struct g726_recon {
     int32_t sgn;  // the codeword's sign bit
+    int32_t dql;  // log of the dequantized magnitude (7 fraction bits); negative for 0
     int32_t mag;  // dequantized magnitude, 0..23296
     int32_t dq;   // quantized difference
     int32_t sr;   // reconstructed signal, a full 32-bit sum
@@ -90,9 +91,14 @@ G726_ALWAYS_INLINE g726_hist g726_sr_hist(int32_t sr) {
 }
 
 // The new dq history value. The sign is the codeword's: a negative codeword
-// of magnitude zero stays negative.
+// of magnitude zero stays negative. The antilog puts the magnitude's leading
+// one at bit dex, the log's integer part, so the bit length needs no count;
+// it is known before the magnitude is, which shortens the chain from one
+// sample to the next.
 G726_ALWAYS_INLINE g726_hist g726_dq_hist(const g726_recon &r) {
-    return g726_hist_from_magnitude(static_cast<uint32_t>(r.mag), -r.sgn);
+    const int32_t dex = (r.dql >> 7) & 15;
+    const int32_t exp = (dex + 1) & ~(r.dql >> 31);  // 0 for magnitude 0
+    return {g726_mantissa(static_cast<uint32_t>(r.mag), dex), exp, -r.sgn};
 }
 
 // The portable predictor's history in the form of long calls. The dq history

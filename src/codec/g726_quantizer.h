@@ -88,9 +88,9 @@ G726_ALWAYS_INLINE g726_quantized g726_quantize(int32_t d, int32_t y) {
     return {(entry >> ((d >> 31) & 8)) & 0xFF, static_cast<int32_t>(entry) >> 16};
 }
 
-// The magnitude of the quantized difference, 0..23296, for a codeword's
-// reconstruction log under scale factor y (9 fractional bits, dropped to the
-// log's 7).
-G726_ALWAYS_INLINE int32_t g726_dequantize(int32_t dqln, int32_t y) {
-    return g726_antilog(dqln + (y >> 2));
+// ADDA: the log of the quantized difference's magnitude for a codeword's
+// normalised reconstruction log under scale factor y (9 fractional bits,
+// dropped to the log's 7).
+G726_ALWAYS_INLINE int32_t g726_reconstruction_log(int32_t dqln, int32_t y) {
+    return dqln + (y >> 2);
 }
