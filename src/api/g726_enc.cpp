@@ -51,10 +51,10 @@ G726_ENC_API int g726_enc(void *handle, const g726_enc_input *in, unsigned char 
         return G726_ENC_ERR_NULL;
     if (in->length <= 0) return G726_ENC_ERR_LENGTH;
     auto *state = static_cast<g726_enc_state *>(handle);
-    if (!valid_code_bits(state->codeBits)) return G726_ENC_ERR_FORMAT;
-
-    *count = 0;
+    // A started stream has a valid width: setFormat accepts no other, and
+    // none while a stream runs.
     if (!state->started) [[unlikely]] {
+        if (!valid_code_bits(state->codeBits)) return G726_ENC_ERR_FORMAT;
         start_stream(state);
     }
 
