@@ -15,11 +15,20 @@ int32_t encode_portable(g726_enc_state *state, const unsigned char *samples, int
     return g726_encode_loop<Bits, g726_scalar_predictor>(state, samples, n, out);
 }
 
+// GCC's straight-line vectorizer puts the six zero-coefficient updates of a
+// one-sample call into vectors and takes them out again for the products,
+// which costs more instructions than it saves (17 a call).
+#if defined(__GNUC__) && !defined(__clang__)
+#define G726_SCALAR_ONLY __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define G726_SCALAR_ONLY
+#endif
+
 // A one-sample call is straight-line code on the record's own form of the
 // history: from two or three samples on, widening it pays.
 template <int Bits>
-int32_t encode_one_portable(g726_enc_state *state, const unsigned char *sample, int32_t,
-                            unsigned char *out) {
+G726_SCALAR_ONLY int32_t encode_one_portable(g726_enc_state *state, const unsigned char *sample,
+                                             int32_t, unsigned char *out) {
     return g726_encode_loop<Bits, g726_short_call_predictor>(state, sample, 1, out);
 }
 
