@@ -131,7 +131,8 @@ G726_ALWAYS_INLINE int32_t g726_decode_loop(g726_dec_state *state, const unsigne
         const size_t count = unpacker.feed(bytes + pos, chunk, codes);
         for (size_t k = 0; k < count; ++k) {
             const uint32_t I = codes[k];
-            const g726_recon r = g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
+            const g726_recon r =
+                g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
             g726_put_sample(out + 2 * written++, r.sr);
         }
     }

@@ -28,8 +28,8 @@ __attribute__((flatten)) G726_AVX2_TARGET int32_t encode_avx2(g726_enc_state *st
 
 template <int Bits, bool LsbFirst>
 __attribute__((flatten)) G726_AVX2_TARGET int32_t decode_avx2(g726_dec_state *state,
-                                                              const unsigned char *bytes,
-                                                              int32_t n, unsigned char *out) {
+                                                              const unsigned char *bytes, int32_t n,
+                                                              unsigned char *out) {
     return g726_decode_loop<Bits, LsbFirst, g726_avx2_predictor<true>>(state, bytes, n, out);
 }
 

@@ -52,8 +52,7 @@ G726_AVX2_INLINE int32_t g726_pack_lane(const g726_hist &h) {
 G726_AVX2_INLINE __m256i g726_load_history(const g726_float *sr) {
     const auto *bytes = reinterpret_cast<const __m128i *>(sr);
     const __m256i raw = _mm256_loadu2_m128i(
-        reinterpret_cast<const __m128i *>(reinterpret_cast<const unsigned char *>(sr) + 12),
-        bytes);
+        reinterpret_cast<const __m128i *>(reinterpret_cast<const unsigned char *>(sr) + 12), bytes);
     // Per lane: mantissa, exponent, sign (0 or 1), nothing.
     const __m256i spread = _mm256_shuffle_epi8(
         raw, _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1,  //
@@ -87,8 +86,8 @@ G726_AVX2_INLINE __m256i g726_products(__m256i coef, __m256i hist) {
     // (all zero for 0, whose mantissa is 32 by definition).
     const __m256i bits = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_abs_epi32(c)));
     const __m256i ec = _mm256_subs_epu16(_mm256_srli_epi32(bits, 23), g726_splat(126));
-    const __m256i mc = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(bits, 18), g726_splat(31)),
-                                       g726_splat(32));
+    const __m256i mc = _mm256_or_si256(
+        _mm256_and_si256(_mm256_srli_epi32(bits, 18), g726_splat(31)), g726_splat(32));
     const __m256i byte = g726_splat(0xFF);
     const __m256i mh = _mm256_and_si256(hist, byte);
     const __m256i eh = _mm256_and_si256(_mm256_srli_epi32(hist, 8), byte);
@@ -194,15 +193,17 @@ struct g726_avx2_predictor {
             hist = _mm256_blend_epi32(moved, _mm256_set1_epi32(dq_lane), 0x04);
         } else {
             hist = _mm256_blend_epi32(
-                moved, _mm256_setr_epi32(g726_pack_lane(g726_sr_hist(r.sr)), 0, dq_lane, 0, 0, 0, 0, 0),
+                moved,
+                _mm256_setr_epi32(g726_pack_lane(g726_sr_hist(r.sr)), 0, dq_lane, 0, 0, 0, 0, 0),
                 0x05);
         }
 
         const __m256i wrapped = g726_products(coef, hist);
-        const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(wrapped),
-                                           _mm256_extracti128_si256(wrapped, 1));
+        const __m128i half =
+            _mm_add_epi32(_mm256_castsi256_si128(wrapped), _mm256_extracti128_si256(wrapped, 1));
         const __m128i pairs = _mm_add_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
-        const __m128i total = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128i total =
+            _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
         if constexpr (ScalarPoles) {
             const int32_t zeros = _mm_cvtsi128_si32(total);
             sez = zeros >> 1;
