@@ -116,6 +116,25 @@ TEST(FastForms, FloorLog2AndFloatOfAMagnitude) {
     }
 }
 
+// The new dq value's float form is taken from its log, not counted from its
+// magnitude: every log the dequantizer can see, the -32768 entries of the
+// reconstruction tables included.
+TEST(FastForms, DqHistoryFromItsLog) {
+    for (int32_t dql = -32768; dql <= 2047; ++dql) {
+        for (int32_t sgn : {0, 1}) {
+            g726_recon r{};
+            r.sgn = sgn;
+            r.dql = dql;
+            r.mag = g726_antilog(dql);
+            const g726_hist h = g726_dq_hist(r);
+            const ref::Float f = ref::float_from_int(r.mag);
+            ASSERT_EQ(h.exp, f.exp) << dql;
+            ASSERT_EQ(h.mant, f.mant) << dql;
+            ASSERT_EQ(h.sign, -sgn) << dql;
+        }
+    }
+}
+
 TEST(FastForms, LogMagnitude) {
     for (uint32_t m = 0; m <= 70000; ++m) {
         const int s = static_cast<int>(std::min<uint32_t>(m, 65535));
