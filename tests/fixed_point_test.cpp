@@ -87,7 +87,7 @@ TEST(DefinedPrimitives, ClampAndSign) {
     EXPECT_EQ(ref::sign(-1), -1);
     // The library's clamp agrees, to the ends of the 32-bit range.
     for (int32_t v : {INT32_MIN, -12289, -12288, 0, 12288, 12289, INT32_MAX}) {
-        EXPECT_EQ(g726_clamp16(v, -12288, 12288), ref::clamp(v, -12288, 12288)) << v;
+        EXPECT_EQ(g726_clamp(v, -12288, 12288), ref::clamp(v, -12288, 12288)) << v;
     }
 }
 

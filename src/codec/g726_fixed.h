@@ -51,8 +51,10 @@ G726_ALWAYS_INLINE constexpr int32_t g726_floor_log2(uint32_t m) {
     return 31 - std::countl_zero(m | 1);
 }
 
-inline constexpr int16_t g726_clamp16(int32_t v, int16_t lo, int16_t hi) {
-    return static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(v, lo), hi));
+// v limited to lo..hi. Every limit the coder uses lies inside 16 bits, and so
+// does the result; it stays a 32-bit value, which spares the narrowing.
+inline constexpr int32_t g726_clamp(int32_t v, int32_t lo, int32_t hi) {
+    return std::min(std::max(v, lo), hi);
 }
 
 G726_ALWAYS_INLINE constexpr int32_t g726_sign_or_zero(int32_t v) {

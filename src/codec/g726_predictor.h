@@ -37,12 +37,10 @@ struct g726_poles {
 
 G726_ALWAYS_INLINE g726_poles g726_update_poles(int32_t a0, int32_t a1, const int32_t pk[2],
                                                 int32_t pk0) {
-    const int32_t fa1 = g726_clamp16((-(a0 * pk[0] * pk0)) >> 5, -256, 255);
-    const int32_t a1_new = g726_clamp16(a1 + 128 * pk0 * pk[1] + fa1 - (a1 >> 7), -12288, 12288);
-    const auto a0_limit = static_cast<int16_t>(15360 - a1_new);
-    return {
-        g726_clamp16(a0 + 192 * pk0 * pk[0] - (a0 >> 8), static_cast<int16_t>(-a0_limit), a0_limit),
-        a1_new};
+    const int32_t fa1 = g726_clamp((-(a0 * pk[0] * pk0)) >> 5, -256, 255);
+    const int32_t a1_new = g726_clamp(a1 + 128 * pk0 * pk[1] + fa1 - (a1 >> 7), -12288, 12288);
+    const int32_t a0_limit = 15360 - a1_new;
+    return {g726_clamp(a0 + 192 * pk0 * pk[0] - (a0 >> 8), -a0_limit, a0_limit), a1_new};
 }
 
 // UPB: a zero coefficient's step of 128 towards the sign of dq times the sign

@@ -53,7 +53,7 @@ struct g726_scale {
             ap += ((-ap) >> 4) + (unsteady << 5);
         }
 
-        yu = g726_clamp16(y + W::tables.w[I] + ((-y) >> 5), 544, 5120);
+        yu = g726_clamp(y + W::tables.w[I] + ((-y) >> 5), 544, 5120);
         yl += yu + ((-yl) >> 6);
         // One shift of the whole sum: the mix rounds towards minus infinity.
         const int32_t al = std::min(ap >> 2, 64);
