@@ -59,6 +59,15 @@ void CodewordWriter::put(uint32_t code, std::vector<uint8_t> &out) {
     }
 }
 
+std::vector<uint8_t> repack(const std::vector<uint8_t> &msb, int bits, Packing packing) {
+    if (packing == Packing::msb) return msb;
+    std::vector<uint8_t> codes, out;
+    CodewordReader(bits, Packing::msb).feed(msb.data(), msb.size(), codes);
+    CodewordWriter writer(bits, packing);
+    for (uint8_t c : codes) writer.put(c, out);
+    return out;
+}
+
 void BitSkipper::feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &out) {
     if (skip_ == 0) {
         out.insert(out.end(), bytes, bytes + count);

@@ -57,6 +57,10 @@ class CodewordWriter {
     int held_ = 0;
 };
 
+// A whole stream of `bits`-bit codewords packed most significant bit first,
+// in the given packing.
+std::vector<uint8_t> repack(const std::vector<uint8_t> &msb, int bits, Packing packing);
+
 // Drops the first `skip` bits of a stream (0..7, in its packing's bit order)
 // and regroups the rest into bytes, so that a stream cut inside a group of
 // codewords that cross bytes (24 and 40 kbit/s) decodes from its first

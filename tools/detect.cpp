@@ -63,7 +63,7 @@ void decode_tracking_scale(const std::vector<uint8_t> &codes, std::vector<int16_
         bins[n] = static_cast<uint8_t>(scale_bin(sc.y));
         const uint32_t I = codes[n];
         const g726_recon r = g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
-        samples[n] = static_cast<int16_t>(std::clamp(r.sr * 4, -32768, 32767));
+        samples[n] = g726_output_sample(r.sr);
     }
 }
 
@@ -130,6 +130,12 @@ double weighted(const ReadingFeatures &f, const double *weights) {
     return s;
 }
 
+// " +2 bits" after the rate, or nothing.
+std::string alignment_suffix(int align) {
+    if (align == 0) return "";
+    return " +" + std::to_string(align) + (align == 1 ? " bit" : " bits");
+}
+
 bool same_group(const Reading &a, const Reading &b) {
     return a.bits == b.bits && a.align == b.align;
 }
@@ -146,9 +152,8 @@ int scale_bin(int32_t y) {
 }
 
 std::string reading_name(const Reading &r) {
-    std::string name = std::to_string(r.bits * 8) + " kbit/s " + packing_name(r.packing);
-    if (r.align != 0) name += " +" + std::to_string(r.align) + (r.align == 1 ? " bit" : " bits");
-    return name;
+    return std::to_string(r.bits * 8) + " kbit/s " + packing_name(r.packing) +
+           alignment_suffix(r.align);
 }
 
 std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size, std::optional<int> bits,
@@ -218,8 +223,7 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         d.reason = reading_name(best) + " and " + reading_name(*rival) + " score alike";
     } else if (d.packing_margin < model.packing_narrow[w]) {
         d.rate_known = true;
-        d.reason = std::to_string(best.bits * 8) + " kbit/s" +
-                   (best.align ? " +" + std::to_string(best.align) + " bits" : "") +
+        d.reason = std::to_string(best.bits * 8) + " kbit/s" + alignment_suffix(best.align) +
                    ", but msb and lsb score alike";
     } else {
         d.rate_known = d.known = true;

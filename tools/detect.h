@@ -123,5 +123,12 @@ void decode_reading(const std::vector<uint8_t> &codes, int bits, std::vector<int
 // The scale factor's bin for the model: y is 544 .. 5120.
 int scale_bin(int32_t y);
 
+// The bits before the first whole codeword of a stream of `bits`-bit
+// codewords cut `cut` bytes after a codeword boundary: a Reading's align.
+inline int cut_alignment(int bits, size_t cut) {
+    return static_cast<int>((static_cast<size_t>(bits) - (8 * cut) % static_cast<size_t>(bits)) %
+                            static_cast<size_t>(bits));
+}
+
 // "32 kbit/s lsb", "24 kbit/s msb +2 bits"
 std::string reading_name(const Reading &r);

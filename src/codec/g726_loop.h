@@ -62,8 +62,12 @@ G726_ALWAYS_INLINE int32_t g726_scale_sample(const unsigned char *p) {
 }
 
 // And back to 16 bits for the decoder's output.
+G726_ALWAYS_INLINE int16_t g726_output_sample(int32_t sr) {
+    return static_cast<int16_t>(std::clamp(sr * 4, -32768, 32767));
+}
+
 G726_ALWAYS_INLINE void g726_put_sample(unsigned char *p, int32_t sr) {
-    const auto sample = static_cast<int16_t>(std::clamp(sr * 4, -32768, 32767));
+    const int16_t sample = g726_output_sample(sr);
     std::memcpy(p, &sample, sizeof sample);  // any alignment, host order
 }
 

@@ -18,15 +18,19 @@
 
 namespace {
 
-std::vector<int16_t> bundled_speech() {
-    std::ifstream in(EXAMPLE_WAV, std::ios::binary);
+std::vector<int16_t> clip(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
     wav::Reader reader(in);
-    const std::vector<double> frames = reader.read_all();
     std::vector<int16_t> s;
-    for (int repeat = 0; repeat < 3; ++repeat) {  // 7.6 s, for the longer cuts
-        for (double v : frames) s.push_back(wav::to_pcm16(v));
-    }
+    for (double v : reader.read_all()) s.push_back(wav::to_pcm16(v));
     return s;
+}
+
+std::vector<int16_t> bundled_speech() {
+    const std::vector<int16_t> once = clip(EXAMPLE_WAV);
+    std::vector<int16_t> s;
+    for (int repeat = 0; repeat < 3; ++repeat) s.insert(s.end(), once.begin(), once.end());
+    return s;  // 7.6 s, for the longer cuts
 }
 
 std::vector<int16_t> notes() {
@@ -43,14 +47,7 @@ std::vector<int16_t> notes() {
 }
 
 std::vector<uint8_t> stream(int bits, Packing packing, const std::vector<int16_t> &s) {
-    const std::vector<uint8_t> msb = g726_test::encode_one_block(bits, s);
-    if (packing == Packing::msb) return msb;
-    CodewordReader reader(bits, Packing::msb);
-    std::vector<uint8_t> codes, out;
-    reader.feed(msb.data(), msb.size(), codes);
-    CodewordWriter writer(bits, packing);
-    for (uint8_t c : codes) writer.put(c, out);
-    return out;
+    return repack(g726_test::encode_one_block(bits, s), bits, packing);
 }
 
 // Silence with a short tone burst every second.
@@ -76,14 +73,6 @@ std::vector<int16_t> dc_steps() {
 std::vector<int16_t> pulse_train() {
     std::vector<int16_t> s(28000, 0);
     for (size_t i = 0; i < s.size(); i += 97) s[i] = 20000;
-    return s;
-}
-
-std::vector<int16_t> clip(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    wav::Reader reader(in);
-    std::vector<int16_t> s;
-    for (double v : reader.read_all()) s.push_back(wav::to_pcm16(v));
     return s;
 }
 
@@ -127,7 +116,7 @@ TEST(Detect, NoWrongClearVerdict) {
                     for (size_t offset : {size_t{0}, per_second / 2 + 1, per_second + 2}) {
                         ASSERT_LE(offset + length, whole.size()) << m.name;
                         const Detection d = detect_format(whole.data() + offset, length);
-                        const int align = static_cast<int>((bits - (8 * offset) % bits) % bits);
+                        const int align = cut_alignment(bits, offset);
                         const Reading &best = d.ranked.front();
                         const bool rate_right = best.bits == bits && best.align == align;
                         const bool right = rate_right && best.packing == packing;
@@ -165,8 +154,7 @@ TEST(Detect, CutStreamsAreAligned) {
                 const Detection d =
                     detect_format(whole.data() + offset, 2000 * static_cast<size_t>(bits));
                 ASSERT_TRUE(d.known) << bits << " " << offset << ": " << d.reason;
-                EXPECT_EQ(d.ranked.front().align,
-                          static_cast<int>((bits - (8 * offset) % bits) % bits))
+                EXPECT_EQ(d.ranked.front().align, cut_alignment(bits, offset))
                     << bits << " bits, cut at byte " << offset;
                 EXPECT_EQ(d.ranked.front().bits, bits);
                 EXPECT_EQ(d.ranked.front().packing, packing);
@@ -248,7 +236,7 @@ TEST(Detect, CommandLine) {
     ASSERT_EQ(tool_test::run({G726ENC_PATH, "-q", "-r", "24", EXAMPLE_WAV, whole}).exit_code, 0);
     const std::vector<uint8_t> bytes = tool_test::read_file(whole);
     tool_test::write_file(cut, std::vector<uint8_t>(bytes.begin() + 1001, bytes.end()));
-    const int skip = (3 - (8 * 1001) % 3) % 3;
+    const int skip = cut_alignment(3, 1001);
     const tool_test::RunResult found = tool_test::run(
         {G726DEC_PATH, "-r", "auto", "-p", "auto", cut, (dir / "found.wav").string()});
     ASSERT_EQ(found.exit_code, 0) << found.err;

@@ -126,13 +126,7 @@ std::vector<uint8_t> encode(const std::vector<int16_t> &samples, int bits, Packi
     g726_enc(enc, &in, out.data(), &count);
     g726_enc_deInit(&enc);
     out.resize(static_cast<size_t>(count));
-    if (packing == Packing::msb) return out;
-    CodewordReader split(bits, Packing::msb);
-    CodewordWriter join(bits, Packing::lsb);
-    std::vector<uint8_t> codes, lsb;
-    split.feed(out.data(), out.size(), codes);
-    for (uint8_t c : codes) join.put(c, lsb);
-    return lsb;
+    return repack(out, bits, packing);
 }
 
 struct Piece {
@@ -170,7 +164,7 @@ void for_each_piece(const std::vector<Clip> &clips, F &&f) {
                                     std::vector<uint8_t>(
                                         stream.begin() + static_cast<long>(offset),
                                         stream.begin() + static_cast<long>(offset + length))};
-                        piece.align = static_cast<int>((bits - (8 * offset) % bits) % bits);
+                        piece.align = cut_alignment(bits, offset);
                         f(piece);
                     }
                 }
