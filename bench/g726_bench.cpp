@@ -145,10 +145,9 @@ void register_coders() {
             for (int loop = 0; loop < G726_LOOP_COUNT; ++loop) {
                 for (int block : {160, 1}) {
                     if (loop == 0 && block == 1) continue;  // the model has no block structure
-                    const std::string tail = std::string(kLoopNames[loop]) + "/" +
-                                             (sig == 0 ? "speech" : "noise") +
-                                             "/bits:" + std::to_string(bits) +
-                                             "/block:" + std::to_string(block);
+                    const std::string tail =
+                        std::string(kLoopNames[loop]) + "/" + (sig == 0 ? "speech" : "noise") +
+                        "/bits:" + std::to_string(bits) + "/block:" + std::to_string(block);
                     benchmark::RegisterBenchmark(("encode/" + tail).c_str(), BM_Encode, bits, sig,
                                                  static_cast<size_t>(block), loop)
                         ->Unit(benchmark::kMillisecond);

@@ -22,8 +22,8 @@
 
 int main(int argc, char **argv) {
     const char *mode = argc == 4 ? argv[3] : "";
-    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(mode, "decode") != 0 &&
-                                 std::strcmp(mode, "single") != 0)) {
+    if (argc < 3 || argc > 4 ||
+        (argc == 4 && std::strcmp(mode, "decode") != 0 && std::strcmp(mode, "single") != 0)) {
         std::fprintf(stderr, "usage: g726_count reference|portable|avx2 BITS [decode|single]\n");
         return 2;
     }
@@ -62,7 +62,8 @@ int main(int argc, char **argv) {
         g726_force_loop(static_cast<g726_dec_state *>(handle), loop);
         std::vector<int16_t> out(G726_DEC_OUTPUT_BOUND(20 * bits, bits));
         size_t samples = 0;
-        for (size_t k = 0; k + 20 * static_cast<size_t>(bits) <= bytes; k += 20 * static_cast<size_t>(bits)) {
+        for (size_t k = 0; k + 20 * static_cast<size_t>(bits) <= bytes;
+             k += 20 * static_cast<size_t>(bits)) {
             const g726_dec_input in{stream.data() + k, 0, 20 * bits};  // 160 samples
             int count;
             g726_dec(handle, &in, out.data(), &count);

@@ -60,7 +60,8 @@ void call_init(FuzzInput &in, Slot &slot) {
     slot = Slot{};
     check(g726_dec_init(&slot.handle) == G726_DEC_OK && slot.handle != nullptr, "init succeeds");
     const int loop = in.ConsumeIntegralInRange(0, G726_LOOP_COUNT - 1);
-    if (loop != G726_LOOP_UNCHOSEN) g726_force_loop(static_cast<g726_dec_state *>(slot.handle), loop);
+    if (loop != G726_LOOP_UNCHOSEN)
+        g726_force_loop(static_cast<g726_dec_state *>(slot.handle), loop);
 }
 
 void call_set_format(FuzzInput &in, Slot &slot) {
@@ -92,7 +93,8 @@ void call_set_format(FuzzInput &in, Slot &slot) {
     if (result == G726_DEC_OK) {
         slot.format = format;
     } else if (slot.handle) {
-        check(std::memcmp(slot.handle, &before, sizeof before) == 0, "failed setFormat changes nothing");
+        check(std::memcmp(slot.handle, &before, sizeof before) == 0,
+              "failed setFormat changes nothing");
     }
 }
 
@@ -162,27 +164,31 @@ void call_decode(FuzzInput &in, Slot &slot) {
     int count = -12345;
     g726_dec_state before{};
     if (slot.handle) before = snapshot(slot.handle);
-    const int result =
-        g726_dec(null_handle ? nullptr : slot.handle, null_in ? nullptr : &input,
-                 null_out ? nullptr : reinterpret_cast<int16_t *>(out), null_count ? nullptr : &count);
+    const int result = g726_dec(null_handle ? nullptr : slot.handle, null_in ? nullptr : &input,
+                                null_out ? nullptr : reinterpret_cast<int16_t *>(out),
+                                null_count ? nullptr : &count);
     check(result == expected, "decode result");
     if (result != G726_DEC_OK) {
         check(count == -12345, "failed decode leaves *count");
         for (size_t i = 0; i < (bound ? 2 * bound : 1); ++i)
             check(out[i] == 0xA5, "failed decode writes nothing");
-        if (slot.handle) check(std::memcmp(slot.handle, &before, sizeof before) == 0, "failed decode changes nothing");
+        if (slot.handle)
+            check(std::memcmp(slot.handle, &before, sizeof before) == 0,
+                  "failed decode changes nothing");
     } else {
         if (!slot.ref) slot.ref = std::make_unique<g726_reference::Coder>(bits);
         slot.started = true;
         const std::vector<unsigned> codes = model_codewords(slot, data);
-        check(count >= 0 && static_cast<size_t>(count) == codes.size(), "count is every completed codeword");
+        check(count >= 0 && static_cast<size_t>(count) == codes.size(),
+              "count is every completed codeword");
         check(static_cast<size_t>(count) <= bound, "count within the promised bound");
         for (size_t i = 0; i < codes.size(); ++i) {
             int16_t sample;
             std::memcpy(&sample, out + 2 * i, sizeof sample);
             check(sample == slot.ref->decode_sample(codes[i]), "samples match the reference model");
         }
-        for (size_t i = 2 * codes.size(); i < 2 * bound; ++i) check(out[i] == 0xA5, "nothing past count");
+        for (size_t i = 2 * codes.size(); i < 2 * bound; ++i)
+            check(out[i] == 0xA5, "nothing past count");
     }
     std::free(out);
     std::free(bytes);

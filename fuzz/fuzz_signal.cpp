@@ -1,8 +1,8 @@
 // fuzz_signal - arbitrary sample data at every width, encoded in one block
 // and again cut into blocks of fuzzer-chosen sizes, on every encoder loop the
 // processor runs and on a handle left to choose its own, and by the plain
-// reference model: all must give the same bytes. Every buffer is a heap block of exactly the size given to or
-// promised by the library.
+// reference model: all must give the same bytes. Every buffer is a heap block of exactly the size
+// given to or promised by the library.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

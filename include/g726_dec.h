@@ -63,6 +63,7 @@
 #define G726_DEC_VERSION_NUMBER \
     (G726_DEC_VERSION_MAJOR * 10000 + G726_DEC_VERSION_MINOR * 100 + G726_DEC_VERSION_PATCH)
 
+/* clang-format off */
 #if defined(_WIN32) && !defined(G726_DEC_STATIC)
 #  ifdef G726_DEC_BUILDING
 #    define G726_DEC_API __declspec(dllexport)
@@ -74,6 +75,7 @@
 #else
 #  define G726_DEC_API
 #endif
+/* clang-format on */
 
 #ifdef __cplusplus
 extern "C" {
@@ -81,14 +83,14 @@ extern "C" {
 
 /* Result codes, shared by all four functions. */
 enum g726_dec_result {
-    G726_DEC_OK = 0,            /* success */
-    G726_DEC_ERR_ALLOC = -1,    /* the state record could not be allocated (g726_dec_init) */
-    G726_DEC_ERR_NULL = -2,     /* a required pointer argument, or the handle behind it, is NULL */
-    G726_DEC_ERR_LENGTH = -3,   /* the input length is zero, negative or above
-                                   G726_DEC_MAX_LENGTH (g726_dec) */
-    G726_DEC_ERR_FORMAT = -10   /* a format other than 2..5, optionally with G726_DEC_LSB_FIRST;
-                                   a format change on a running handle (g726_dec_setFormat); or
-                                   no format set yet (g726_dec) */
+    G726_DEC_OK = 0,          /* success */
+    G726_DEC_ERR_ALLOC = -1,  /* the state record could not be allocated (g726_dec_init) */
+    G726_DEC_ERR_NULL = -2,   /* a required pointer argument, or the handle behind it, is NULL */
+    G726_DEC_ERR_LENGTH = -3, /* the input length is zero, negative or above
+                                 G726_DEC_MAX_LENGTH (g726_dec) */
+    G726_DEC_ERR_FORMAT = -10 /* a format other than 2..5, optionally with G726_DEC_LSB_FIRST;
+                                 a format change on a running handle (g726_dec_setFormat); or
+                                 no format set yet (g726_dec) */
 };
 
 /* OR'ed into the code width for streams packed least significant bit first
@@ -119,12 +121,12 @@ typedef struct g726_dec_input {
  * G726_DEC_OUTPUT_BOUND(80, 4) == 160 for 20 ms at 32 kbit/s.
  */
 #ifdef __cplusplus
-#define G726_DEC_OUTPUT_BOUND(nbytes, bits)                                                  \
+#define G726_DEC_OUTPUT_BOUND(nbytes, bits)                                                        \
     (static_cast<size_t>((static_cast<uint64_t>(nbytes) * 8u + static_cast<uint64_t>(bits) - 1u) / \
                          static_cast<uint64_t>(bits)))
 #else
 #define G726_DEC_OUTPUT_BOUND(nbytes, bits) \
-    ((size_t)(((uint64_t)(nbytes) * 8u + (uint64_t)(bits) - 1u) / (uint64_t)(bits)))
+    ((size_t)(((uint64_t)(nbytes)*8u + (uint64_t)(bits)-1u) / (uint64_t)(bits)))
 #endif
 
 /*

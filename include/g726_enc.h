@@ -56,6 +56,7 @@
 /* The three as one number for #if: 10100 for 1.1.0. */
 #define G726_ENC_VERSION_NUMBER \
     (G726_ENC_VERSION_MAJOR * 10000 + G726_ENC_VERSION_MINOR * 100 + G726_ENC_VERSION_PATCH)
+/* clang-format off */
 /* The three as "1.1.0". */
 #define G726_ENC_VERSION_STRING                                                      \
     G726_ENC_STRINGIFY_(G726_ENC_VERSION_MAJOR) "." G726_ENC_STRINGIFY_(G726_ENC_VERSION_MINOR) \
@@ -74,6 +75,7 @@
 #else
 #  define G726_ENC_API
 #endif
+/* clang-format on */
 
 #ifdef __cplusplus
 extern "C" {
@@ -81,12 +83,12 @@ extern "C" {
 
 /* Result codes, shared by all four functions. */
 enum g726_enc_result {
-    G726_ENC_OK = 0,            /* success */
-    G726_ENC_ERR_ALLOC = -1,    /* the state record could not be allocated (g726_enc_init) */
-    G726_ENC_ERR_NULL = -2,     /* a required pointer argument, or the handle behind it, is NULL */
-    G726_ENC_ERR_LENGTH = -3,   /* the input length is zero or negative (g726_enc) */
-    G726_ENC_ERR_FORMAT = -10   /* code width outside 2..5, a width change on a running
-                                   handle (g726_enc_setFormat), or no width set yet (g726_enc) */
+    G726_ENC_OK = 0,          /* success */
+    G726_ENC_ERR_ALLOC = -1,  /* the state record could not be allocated (g726_enc_init) */
+    G726_ENC_ERR_NULL = -2,   /* a required pointer argument, or the handle behind it, is NULL */
+    G726_ENC_ERR_LENGTH = -3, /* the input length is zero or negative (g726_enc) */
+    G726_ENC_ERR_FORMAT = -10 /* code width outside 2..5, a width change on a running
+                                 handle (g726_enc_setFormat), or no width set yet (g726_enc) */
 };
 
 /* One block of input samples, borrowed by g726_enc for the duration of the call. */
@@ -110,7 +112,7 @@ typedef struct g726_enc_input {
  * G726_ENC_OUTPUT_BOUND(160, 5) == 100 for 20 ms at 40 kbit/s.
  */
 #ifdef __cplusplus
-#define G726_ENC_OUTPUT_BOUND(nsamples, bits)                                       \
+#define G726_ENC_OUTPUT_BOUND(nsamples, bits) \
     (static_cast<size_t>((static_cast<uint64_t>(nsamples) * static_cast<uint64_t>(bits) + 7u) / 8u))
 #else
 #define G726_ENC_OUTPUT_BOUND(nsamples, bits) \

@@ -11,15 +11,16 @@
 
 static int failures = 0;
 
-#define CHECK(cond)                                                  \
-    do {                                                             \
-        if (!(cond)) {                                               \
+#define CHECK(cond)                                                            \
+    do {                                                                       \
+        if (!(cond)) {                                                         \
             fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                              \
-        }                                                            \
+            ++failures;                                                        \
+        }                                                                      \
     } while (0)
 
-#if G726_ENC_VERSION_NUMBER != G726_ENC_VERSION_MAJOR * 10000 + G726_ENC_VERSION_MINOR * 100 + G726_ENC_VERSION_PATCH
+#if G726_ENC_VERSION_NUMBER != \
+    G726_ENC_VERSION_MAJOR * 10000 + G726_ENC_VERSION_MINOR * 100 + G726_ENC_VERSION_PATCH
 #error "G726_ENC_VERSION_NUMBER"
 #endif
 #if G726_DEC_VERSION_NUMBER != G726_ENC_VERSION_NUMBER
@@ -148,8 +149,8 @@ static void encoder_interface(void) {
 static void decoder_interface(void) {
     /* The encoder's 32 kbit/s triangle decodes to its reconstruction. */
     static const unsigned char stream[8] = {0xF7, 0x77, 0xF8, 0x8A, 0x17, 0x52, 0xFC, 0xBD};
-    static const int16_t expected[16] = {0,  88,  120, 172,  8,    -148, -332, -404,
-                                         16, 408, 880, 448,  56,  -460, -696, -416};
+    static const int16_t expected[16] = {0,  88,  120, 172, 8,  -148, -332, -404,
+                                         16, 408, 880, 448, 56, -460, -696, -416};
     int16_t out[G726_DEC_OUTPUT_BOUND(8, 4)];
     void *handle = NULL;
     int format = 4, bad = 4 | 0x200, count = -1;

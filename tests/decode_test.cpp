@@ -46,9 +46,10 @@ TEST(Decode, RoundTripsMatchTheEncodersReconstruction) {
                 const Bytes stream = lsb ? g726_test::repack_lsb_first(rt.msb, bits) : rt.msb;
                 const int format = bits | (lsb ? G726_DEC_LSB_FIRST : 0);
                 // Repacking keeps whole bytes only, which may hold a codeword fewer.
-                const Samples expected(rt.decoded.begin(),
-                                       rt.decoded.begin() + static_cast<long>(stream.size() * 8 /
-                                                                              static_cast<size_t>(bits)));
+                const Samples expected(
+                    rt.decoded.begin(),
+                    rt.decoded.begin() +
+                        static_cast<long>(stream.size() * 8 / static_cast<size_t>(bits)));
                 for (int loop : g726_test::available_loops()) {
                     Decoder whole(format, loop);
                     ASSERT_EQ(whole.decode(stream), expected)
@@ -57,16 +58,16 @@ TEST(Decode, RoundTripsMatchTheEncodersReconstruction) {
                         Decoder dec(format, loop);
                         Samples joined;
                         for (size_t pos = 0; pos < stream.size();) {
-                            const size_t n = std::min(
-                                stream.size() - pos,
-                                piece ? piece : static_cast<size_t>(rng.uniform(1, 500)));
+                            const size_t n =
+                                std::min(stream.size() - pos,
+                                         piece ? piece : static_cast<size_t>(rng.uniform(1, 500)));
                             const Samples out = dec.decode(stream.data() + pos, n);
                             joined.insert(joined.end(), out.begin(), out.end());
                             pos += n;
                         }
-                        ASSERT_EQ(joined, expected) << sig.name << ", bits " << bits << ", lsb "
-                                                      << lsb << ", loop " << loop << ", pieces of "
-                                                      << piece;
+                        ASSERT_EQ(joined, expected)
+                            << sig.name << ", bits " << bits << ", lsb " << lsb << ", loop " << loop
+                            << ", pieces of " << piece;
                     }
                 }
             }
@@ -128,8 +129,17 @@ TEST(DecodeLifecycle, InitDeInitAndNulls) {
 
 TEST(DecodeLifecycle, Formats) {
     const int valid[] = {2, 3, 4, 5, 2 | G726_DEC_LSB_FIRST, 5 | G726_DEC_LSB_FIRST};
-    const int invalid[] = {0, 1, 6, -4, G726_DEC_LSB_FIRST, 1 | G726_DEC_LSB_FIRST,
-                           6 | G726_DEC_LSB_FIRST, 4 | 0x200, 4 | 0x80, INT32_MIN, INT32_MAX};
+    const int invalid[] = {0,
+                           1,
+                           6,
+                           -4,
+                           G726_DEC_LSB_FIRST,
+                           1 | G726_DEC_LSB_FIRST,
+                           6 | G726_DEC_LSB_FIRST,
+                           4 | 0x200,
+                           4 | 0x80,
+                           INT32_MIN,
+                           INT32_MAX};
     for (int format : valid) {
         void *handle = nullptr;
         ASSERT_EQ(g726_dec_init(&handle), G726_DEC_OK);
@@ -186,8 +196,8 @@ TEST(Decode, ArgumentChecks) {
         {"negative length", false, false, false, false, false, -1, false, G726_DEC_ERR_LENGTH},
         {"most negative length", false, false, false, false, false, INT32_MIN, false,
          G726_DEC_ERR_LENGTH},
-        {"length past the limit", false, false, false, false, false, G726_DEC_MAX_LENGTH + 1,
-         false, G726_DEC_ERR_LENGTH},
+        {"length past the limit", false, false, false, false, false, G726_DEC_MAX_LENGTH + 1, false,
+         G726_DEC_ERR_LENGTH},
         {"format never set", false, false, false, false, false, 4, true, G726_DEC_ERR_FORMAT},
         {"format never set, zero length", false, false, false, false, false, 0, true,
          G726_DEC_ERR_LENGTH},
@@ -239,8 +249,9 @@ TEST(Decode, UnalignedBuffers) {
         Decoder dec(bits);
         g726_dec_input piece{in.data() + 1, 0, static_cast<int32_t>(stream.size())};
         int count = 0;
-        ASSERT_EQ(g726_dec(dec.handle(), &piece, reinterpret_cast<int16_t *>(out.data() + 1), &count),
-                  G726_DEC_OK);
+        ASSERT_EQ(
+            g726_dec(dec.handle(), &piece, reinterpret_cast<int16_t *>(out.data() + 1), &count),
+            G726_DEC_OK);
         ASSERT_EQ(static_cast<size_t>(count), expected.size());
         EXPECT_EQ(std::memcmp(out.data() + 1, expected.data(), 2 * expected.size()), 0) << bits;
     }

@@ -21,6 +21,7 @@ namespace {
 namespace ref = g726_reference;
 
 TEST(DefinedPrimitives, Msb16) {
+    // clang-format off
     const std::pair<int, int> cases[] = {
         {0, 0},   {1, 0},   {2, 1},     {3, 1},      {255, 7},
         {256, 8}, {257, 8}, {511, 8},   {512, 9},    {32768, 15},
@@ -28,6 +29,7 @@ TEST(DefinedPrimitives, Msb16) {
         // Above the 16-bit range the magnitude saturates at 65535.
         {65536, 15}, {1 << 20, 15},
     };
+    // clang-format on
     for (auto [m, expected] : cases) EXPECT_EQ(ref::msb16(m), expected) << m;
 }
 
@@ -35,6 +37,7 @@ TEST(DefinedPrimitives, FloatFromInt) {
     struct Case {
         int v, sign, exp, mant;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 0, 32},        {-1, 1, 1, 32},        {1, 0, 1, 32},
         {100, 0, 7, 50},      {-100, 1, 7, 50},      {63, 0, 6, 63},
@@ -43,6 +46,7 @@ TEST(DefinedPrimitives, FloatFromInt) {
         {65536, 0, 16, 63},   {-300000, 1, 16, 63},  {INT32_MIN, 1, 16, 63},
         {INT32_MAX, 0, 16, 63},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const ref::Float f = ref::float_from_int(c.v);
         EXPECT_EQ(f.sign, c.sign) << c.v;

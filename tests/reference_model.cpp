@@ -36,7 +36,8 @@ const Tables kTables[4] = {
       566,    539, 514, 488, 459, 429, 395, 358, 318, 274, 224, 169, 104, 28,  -66, -32768},
      {14,  14,  24,  39,  40,  41,  58,  100, 141, 179, 219, 280, 358, 440, 529, 696,
       696, 529, 440, 358, 280, 219, 179, 141, 100, 58,  41,  40,  39,  24,  14,  14},
-     {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 6, 6, 6, 5, 4, 3, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+     {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 6,
+      6, 6, 5, 4, 3, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
 };
 
 }  // namespace
@@ -100,7 +101,9 @@ int Coder::quantize(int d) const {
     const int e = msb16(static_cast<int>(m));
     const int dln = (e << 7) + ((static_cast<int>(m << 7) >> e) & 127) - (y_ >> 2);
     int i = 0;
-    while (t_.levels[static_cast<size_t>(i)] != INT32_MAX && t_.levels[static_cast<size_t>(i)] < dln) ++i;
+    while (t_.levels[static_cast<size_t>(i)] != INT32_MAX &&
+           t_.levels[static_cast<size_t>(i)] < dln)
+        ++i;
     if (d < 0) i = ~i;
     if (bits_ != 2 && i == 0) i = 255;
     return i & ((1 << bits_) - 1);

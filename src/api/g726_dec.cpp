@@ -56,7 +56,8 @@ G726_DEC_API int g726_dec(void *handle, const g726_dec_input *in, int16_t *out, 
         g726_dec_reset(state);
         state->started = 1;
     }
-    const int32_t loop = g726_loop_for_call(state, static_cast<int32_t>(int64_t{in->length} * 8 / state->codeBits));
+    const int32_t loop =
+        g726_loop_for_call(state, static_cast<int32_t>(int64_t{in->length} * 8 / state->codeBits));
     const g726_decode_fn decode = g726_decoder_loop(loop, state->codeBits, state->lsbFirst != 0);
     *count = decode(state, in->data, in->length, reinterpret_cast<unsigned char *>(out));
     return G726_DEC_OK;

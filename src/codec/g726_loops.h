@@ -15,7 +15,8 @@
 
 #include "codec/g726_state.h"
 
-#if defined(G726_SIMD) && G726_SIMD && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(G726_SIMD) && G726_SIMD && defined(__x86_64__) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define G726_HAVE_AVX2_LOOP 1
 #else
 #define G726_HAVE_AVX2_LOOP 0

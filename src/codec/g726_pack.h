@@ -48,7 +48,8 @@ struct g726_packer {
         for (; k + 8 <= n; k += 8) {
             uint64_t group = 0;
             for (size_t i = 0; i < 8; ++i) group = (group << Bits) | codes[k + i];
-            for (int i = Bits - 1; i >= 0; --i) *out++ = static_cast<unsigned char>(group >> (8 * i));
+            for (int i = Bits - 1; i >= 0; --i)
+                *out++ = static_cast<unsigned char>(group >> (8 * i));
         }
         for (; k < n; ++k) put(codes[k], Bits);
     }

@@ -27,7 +27,8 @@ struct g726_scale {
     // part as a power of two, times 32 plus five fraction bits; yl <= 327679
     // keeps it within 63 << 9.
     G726_ALWAYS_INLINE bool transition(int32_t mag) const {
-        if (td == 0) [[likely]] return false;
+        if (td == 0) [[likely]]
+            return false;
         const int32_t thr = (32 + ((yl >> 10) & 31)) << (yl >> 15);
         return mag > ((3 * thr) >> 2);
     }

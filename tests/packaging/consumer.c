@@ -34,7 +34,8 @@ static int decode_matches(int bits, const unsigned char *stream, int nbytes) {
     in.data = stream;
     in.reserved = 0;
     in.length = nbytes;
-    if (g726_dec_init(&dec) != G726_DEC_OK || g726_dec_setFormat(dec, &bits) != G726_DEC_OK) return 0;
+    if (g726_dec_init(&dec) != G726_DEC_OK || g726_dec_setFormat(dec, &bits) != G726_DEC_OK)
+        return 0;
     ok = g726_dec(dec, &in, pcm, &count) == G726_DEC_OK && count == 16 &&
          memcmp(pcm, reconstructed[bits - 2], sizeof reconstructed[0]) == 0;
     g726_dec_deInit(&dec);

@@ -255,8 +255,8 @@ TEST(Tools, BadInputsAndOptions) {
     // Nothing but the files made above: no output, no temporary files.
     std::vector<std::string> left = dir.entries();
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"1hz.wav", "1mhz.wav", "adpcm.wav", "folder",
-                                              "text.wav"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"1hz.wav", "1mhz.wav", "adpcm.wav", "folder", "text.wav"}));
 }
 
 // The input under another name: a path with "." in it, a symlink, standard
