@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make pkg-config binutils clang libclang-rt-14-dev
+  cmake ninja-build g++ make pkg-config binutils clang clang-format libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libcli11-dev libsoxr-dev valgrind
   g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user g++-mingw-w64-x86-64-posix
 )

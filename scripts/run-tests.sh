@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite on a fresh machine: installs what is missing, then
-# builds and tests the release build, the AddressSanitizer and Undefined-
+# The whole test suite on a fresh machine: installs what is missing, checks
+# the sources' formatting, then builds and tests the release build, the AddressSanitizer and Undefined-
 # BehaviorSanitizer build, the thread test under ThreadSanitizer, every test
 # program under valgrind memcheck; cross builds for aarch64 and big-endian
 # s390x whose tests run under qemu-user, and Windows builds (shared and
@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 jobs=$(nproc)
 
 passed=0
