@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: installs what is missing, checks
-# the sources' formatting, then builds and tests the release build, the AddressSanitizer and Undefined-
-# BehaviorSanitizer build, the thread test under ThreadSanitizer, every test
-# program under valgrind memcheck; cross builds for aarch64 and big-endian
-# s390x whose tests run under qemu-user, and Windows builds (shared and
-# static, MinGW-w64) that are built, installed, linked and export-checked;
-# and runs the fuzzers (60 s each; set FUZZ_SECONDS to change it).
+# the sources' formatting, then builds and tests the release build, the
+# AddressSanitizer and UndefinedBehaviorSanitizer build, the thread test
+# under ThreadSanitizer, every test program under valgrind memcheck; cross
+# builds for aarch64 and big-endian s390x whose tests run under qemu-user,
+# and Windows builds (shared and static, MinGW-w64) that are built,
+# installed, linked and export-checked; and runs the fuzzers (60 s each; set
+# FUZZ_SECONDS to change it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
