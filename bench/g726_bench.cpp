@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "codec/g726_loop.h"
-#include "codec/g726_loops.h"
+#include "codec/g726_coder.h"
+#include "codec/g726_loop_choice.h"
 #include "codec/g726_quantizer.h"
 #include "codec/g726_state.h"
 #include "g726_dec.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "codec/g726_loops.h"
+#include "codec/g726_loop_choice.h"
 #include "codec/g726_state.h"
 #include "g726_dec.h"
 #include "g726_enc.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "codec/g726_loops.h"
+#include "codec/g726_loop_choice.h"
 #include "codec/g726_state.h"
 #include "fuzz_input.h"
 #include "g726_dec.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/g726_loops.h"
+#include "codec/g726_loop_choice.h"
 #include "codec/g726_state.h"
 #include "fuzz_input.h"
 #include "g726_enc.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "codec/g726_loop.h"
+#include "codec/g726_coder.h"
 #include "reference_model.h"
 #include "test_support.h"
 

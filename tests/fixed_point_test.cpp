@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codec/g726_fixed.h"
-#include "codec/g726_loops.h"
+#include "codec/g726_loop_choice.h"
 #include "codec/g726_predictor.h"
 #include "codec/g726_quantizer.h"
 #include "codec/g726_tables.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "codec/g726_loop.h"
+#include "codec/g726_coder.h"
 #include "codec/g726_predictor.h"
 #include "codec/g726_quantizer.h"
 #include "codec/g726_scale.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "codec/g726_loop.h"
+#include "codec/g726_coder.h"
 #include "codec/g726_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codec/g726_loops.h"
+#include "codec/g726_loop_choice.h"
 #include "codec/g726_state.h"
 
 namespace {

@@ -1,10 +1,10 @@
-// g726_loops_avx2.cpp - the loops of g726_loop.h instantiated with the AVX2
+// g726_loops_avx2.cpp - the loops of g726_coder.h instantiated with the AVX2
 // predictor, compiled for AVX2 through function attributes only
-#include "codec/g726_loops.h"
+#include "codec/g726_loop_choice.h"
 
 #if G726_HAVE_AVX2_LOOP
 
-#include "codec/g726_loop.h"
+#include "codec/g726_coder.h"
 #include "codec/g726_predictor_avx2.h"
 
 namespace {

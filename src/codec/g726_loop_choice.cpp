@@ -1,7 +1,7 @@
-// g726_loops.cpp - loop selection, and the processor check beside it
-#include "codec/g726_loops.h"
+// g726_loop_choice.cpp - loop selection, and the processor check beside it
+#include "codec/g726_loop_choice.h"
 
-#include "codec/g726_loop.h"
+#include "codec/g726_coder.h"
 
 #if G726_HAVE_AVX2_LOOP
 #include <cpuid.h>

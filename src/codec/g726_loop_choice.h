@@ -1,4 +1,4 @@
-// g726_loops.h - the encoder and decoder loops of each code width, and the
+// g726_loop_choice.h - the encoder and decoder loops of each code width, and the
 // choice between them
 //
 // Every loop produces the same bytes and samples. The portable loop always

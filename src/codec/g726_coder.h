@@ -1,4 +1,4 @@
-// g726_loop.h - the per-sample loops of the encoder and the decoder,
+// g726_coder.h - the per-sample loops of the encoder and the decoder,
 // specialised per code width and predictor form
 //
 // The record keeps G.726's variables in the standard's layout. A loop works on
