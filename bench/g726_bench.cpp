@@ -19,6 +19,7 @@
 
 #include "codec/g726_coder.h"
 #include "codec/g726_loop_choice.h"
+#include "codec/g726_loop_override.h"
 #include "codec/g726_quantizer.h"
 #include "codec/g726_state.h"
 #include "g726_dec.h"
@@ -190,7 +191,7 @@ void BM_Quantize(benchmark::State &state) {
     size_t k = 0;
     for (auto _ : state) {
         st.y = 544 + (s[k] & 4095);
-        benchmark::DoNotOptimize(g726_enc_quantize(&st, s[k] >> 2));
+        benchmark::DoNotOptimize(g726_test::record_quantize(&st, s[k] >> 2));
         k = (k + 1) % s.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -204,8 +205,8 @@ void BM_Adapt(benchmark::State &state) {
     const uint32_t mask = (1u << st.codeBits) - 1;
     size_t k = 0;
     for (auto _ : state) {
-        const uint32_t code = g726_enc_quantize(&st, s[k] / 4 - st.se) & mask;
-        g726_enc_adapt(&st, code);
+        const uint32_t code = g726_test::record_quantize(&st, s[k] / 4 - st.se) & mask;
+        g726_test::record_adapt(&st, code);
         benchmark::DoNotOptimize(st.se);
         k = (k + 1) % s.size();
     }

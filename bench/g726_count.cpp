@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/g726_loop_choice.h"
+#include "codec/g726_loop_override.h"
 #include "codec/g726_state.h"
 #include "g726_dec.h"
 #include "g726_enc.h"

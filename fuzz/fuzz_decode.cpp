@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/g726_loop_choice.h"
+#include "codec/g726_loop_override.h"
 #include "codec/g726_state.h"
 #include "fuzz_input.h"
 #include "g726_dec.h"

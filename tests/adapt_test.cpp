@@ -54,11 +54,46 @@ TEST(Adapt, LeaksWhenTheDifferenceIsZero) {
         const int32_t b[6] = {3000, -3000, 20000, -20000, 257, -1};
         for (int i = 0; i < 6; ++i) s.b[i] = b[i];
         s.sez = 0;
-        g726_enc_adapt(&s, (1u << bits) - 1);  // all ones: magnitude zero
+        g726_test::record_adapt(&s, (1u << bits) - 1);  // all ones: magnitude zero
         EXPECT_EQ(s.a[1], -2000 - (-2000 >> 7)) << bits;
         EXPECT_EQ(s.a[0], 1000 - (1000 >> 8)) << bits;
         const int leak = bits == 5 ? 9 : 8;
         for (int i = 0; i < 6; ++i) EXPECT_EQ(s.b[i], b[i] - (b[i] >> leak)) << bits << " " << i;
+    }
+}
+
+// The pole coefficients stop at their limits: a2 at +-12288, a1 at
+// +-(15360 - a2) with the new a2. One codeword of small positive dq with
+// sez = 100 gives dq + sez > 0 (pk0 = +1); the old a1 and the signs pk set
+// the direction, and fa1 (the a1 term of a2's update) is at its own limit,
+// +255 or -256, in every row.
+TEST(Adapt, PoleCoefficientsStopAtTheirLimits) {
+    struct Case {
+        const char *what;
+        int32_t a0, a1, pk0, pk1;
+        int32_t expected_a0, expected_a1;
+    };
+    const Case cases[] = {
+        // a1 = 12280 + 128 + 255 - 95 = 12568; a0 = -9000 + 192 + 36 = -8772.
+        {"a2 at its upper limit, a1 at -(15360 - a2)", -9000, 12280, 1, 1, -3072, 12288},
+        // a1 = -12280 - 128 - 256 + 96 = -12568; a0 = 9000 + 192 - 35 = 9157.
+        {"a2 at its lower limit", 9000, -12280, 1, -1, 9157, -12288},
+        // a1 = 3000 + 128 - 256 - 23 = 2849; a0 = 15300 + 192 - 59 = 15433.
+        {"a1 at its upper limit", 15300, 3000, 1, 1, 12511, 2849},
+        // a0 = -15300 - 192 + 60 = -15432.
+        {"a1 at its lower limit", -15300, 3000, -1, 1, -12511, 2849},
+    };
+    for (const Case &c : cases) {
+        Core core(4);
+        g726_coding_state &s = core.state;
+        s.a[0] = c.a0;
+        s.a[1] = c.a1;
+        s.pk[0] = c.pk0;
+        s.pk[1] = c.pk1;
+        s.sez = 100;
+        g726_test::record_adapt(&s, 1);  // dq = 2 at the reset scale factor
+        EXPECT_EQ(s.a[1], c.expected_a1) << c.what;
+        EXPECT_EQ(s.a[0], c.expected_a0) << c.what;
     }
 }
 
@@ -69,7 +104,7 @@ TEST(Adapt, FullSpeedControlSelectsTheFastScaleFactor) {
     s.ap = 400;
     s.yl = 100000;
     s.y = 3000;
-    g726_enc_adapt(&s, 5);
+    g726_test::record_adapt(&s, 5);
     ASSERT_GE(s.ap, 256);
     EXPECT_EQ(s.y, s.yu);
     EXPECT_EQ(s.yu, 3000 + 198 + ((-3000) >> 5));
@@ -83,7 +118,7 @@ TEST(Adapt, ScaleFactorMixRoundsDown) {
     s.ap = 4;  // decays to 3, then grows by 32 (y < 1536): al = 35 >> 2 = 8
     s.y = 1000;
     s.yl = 128000;
-    g726_enc_adapt(&s, 1);
+    g726_test::record_adapt(&s, 1);
     ASSERT_EQ(s.ap, 35);
     const int32_t yu = 1000 + 18 + ((-1000) >> 5);
     const int32_t yl = 128000 + yu + ((-128000) >> 6);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "api/g726_checks.h"
+#include "codec/g726_pack.h"
 #include "reference_model.h"
 #include "test_support.h"
 
@@ -172,6 +174,46 @@ TEST(DecodeLifecycle, RunningHandleKeepsItsFormat) {
     const int same = 5 | G726_DEC_LSB_FIRST;
     EXPECT_EQ(g726_dec_setFormat(dec.handle(), &same), G726_DEC_OK);
     EXPECT_EQ(std::memcmp(&before, dec.handle(), sizeof before), 0);
+}
+
+// The unpacker completes at most max_codes(n) codewords from n bytes, the
+// bound the decode loop sizes its buffer by, and reaches it when a codeword
+// of Bits - 1 bits is held.
+template <int Bits, bool LsbFirst>
+void check_unpacker_bound() {
+    using Unpacker = g726_unpacker<Bits, LsbFirst>;
+    const uint8_t bytes[64] = {0x5A, 0xC3, 0x0F, 0xF0};
+    for (size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{64}}) {
+        for (int32_t held = 0; held < Bits; ++held) {
+            Unpacker unpacker{0, held};
+            uint8_t codes[Unpacker::max_codes(64) + 1];
+            const size_t count = unpacker.feed(bytes, n, codes);
+            EXPECT_LE(count, Unpacker::max_codes(n)) << Bits << " " << n << " " << held;
+            if (held == Bits - 1) {
+                EXPECT_EQ(count, Unpacker::max_codes(n)) << Bits << " " << n;
+            }
+        }
+    }
+}
+
+TEST(Decode, UnpackerBoundIsTight) {
+    check_unpacker_bound<2, false>();
+    check_unpacker_bound<3, false>();
+    check_unpacker_bound<4, true>();
+    check_unpacker_bound<5, true>();
+    check_unpacker_bound<5, false>();
+}
+
+// A call takes up to G726_DEC_MAX_LENGTH bytes and no more; the check itself
+// is tried at the edges, which no test could allocate a buffer for.
+TEST(Decode, LengthLimit) {
+    EXPECT_TRUE(g726_valid_dec_length(1));
+    EXPECT_TRUE(g726_valid_dec_length(G726_DEC_MAX_LENGTH));
+    EXPECT_FALSE(g726_valid_dec_length(G726_DEC_MAX_LENGTH + 1));
+    EXPECT_FALSE(g726_valid_dec_length(0));
+    EXPECT_FALSE(g726_valid_dec_length(-1));
+    EXPECT_FALSE(g726_valid_dec_length(INT32_MIN));
+    EXPECT_FALSE(g726_valid_dec_length(INT32_MAX));
 }
 
 // Every failing call answers its code and changes nothing: not the handle,

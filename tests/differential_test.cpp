@@ -59,39 +59,41 @@ TEST(Differential, RandomSplitsMatchReference) {
     }
 }
 
-// The portable predictor's two forms of the history, each kept for a whole
-// stream, agree sample by sample and leave the same record.
+// The portable predictor's two forms of the history agree sample by sample
+// and leave the same record: the ring, kept for a whole stream, and the
+// one-sample form, loaded from the record and stored back around every
+// sample as a one-sample call does.
 TEST(Differential, HistoryFormsAgreeOverLongStreams) {
     for (const NamedSignal &sig : stress_signals()) {
         for (int bits : g726_test::kAllWidths) {
             g726_reference::Coder ref(bits);
-            g726_coding_state ring_record{}, window_record{};
-            ring_record.codeBits = window_record.codeBits = bits;
+            g726_coding_state ring_record{}, one_sample_record{};
+            ring_record.codeBits = one_sample_record.codeBits = bits;
             g726_coding_reset(&ring_record);
-            g726_coding_reset(&window_record);
+            g726_coding_reset(&one_sample_record);
             g726_with_width(bits, [&](auto width) {
-                g726_scale ring_scale, window_scale;
+                g726_scale ring_scale;
                 ring_scale.load(ring_record);
-                window_scale.load(window_record);
                 g726_scalar_predictor ring;
-                g726_short_call_predictor window;
                 ring.load(ring_record);
-                window.load(window_record);
                 for (size_t i = 0; i < sig.samples.size(); ++i) {
                     const uint32_t I = ref.step(sig.samples[i]);
                     const int32_t dqln = g726_width<width>::tables.dqln[I];
                     g726_adapt_step<width>(ring_scale, ring, I, dqln);
-                    g726_adapt_step<width>(window_scale, window, I, dqln);
-                    ASSERT_EQ(window.se, ring.se)
-                        << sig.name << ", bits " << bits << ", sample " << i;
-                    ASSERT_EQ(window.sez, ring.sez);
+                    g726_scale one_scale;
+                    one_scale.load(one_sample_record);
+                    g726_one_sample_predictor one;
+                    one.load(one_sample_record);
+                    g726_adapt_step<width>(one_scale, one, I, dqln);
+                    one_scale.store(one_sample_record);
+                    one.store(one_sample_record);
+                    ASSERT_EQ(one.se, ring.se) << sig.name << ", bits " << bits << ", sample " << i;
+                    ASSERT_EQ(one.sez, ring.sez);
                 }
                 ring_scale.store(ring_record);
-                window_scale.store(window_record);
                 ring.store(ring_record);
-                window.store(window_record);
             });
-            EXPECT_EQ(std::memcmp(&window_record, &ring_record, sizeof ring_record), 0)
+            EXPECT_EQ(std::memcmp(&one_sample_record, &ring_record, sizeof ring_record), 0)
                 << sig.name << ", bits " << bits;
         }
     }

@@ -73,7 +73,7 @@ TEST(Lifecycle, LastWidthBeforeTheFirstEncodeCounts) {
     unsigned char out[1];
     int count = 0;
     ASSERT_EQ(g726_enc(handle, &in, out, &count), G726_ENC_OK);
-    EXPECT_EQ(state_of(handle)->tables.levels, g726_rate_table_sets[1].levels);
+    EXPECT_EQ(state_of(handle)->codeBits, 3);
     EXPECT_EQ(state_of(handle)->packFree, 5);
     g726_enc_deInit(&handle);
 }
@@ -116,11 +116,6 @@ TEST(Lifecycle, FirstEncodeCallRunsTheReset) {
         EXPECT_EQ(out[0], 0xAA);
 
         const g726_enc_state &s = *state_of(enc.handle());
-        const g726_rate_tables &expected = g726_rate_table_sets[bits - 2];
-        EXPECT_EQ(s.tables.levels, expected.levels);
-        EXPECT_EQ(s.tables.dqln, expected.dqln);
-        EXPECT_EQ(s.tables.w, expected.w);
-        EXPECT_EQ(s.tables.f, expected.f);
         for (const g726_float &f : s.sr) EXPECT_TRUE(f.sign == 0 && f.exp == 0 && f.mant == 32);
         for (const g726_float &f : s.dq) EXPECT_TRUE(f.sign == 0 && f.exp == 0 && f.mant == 32);
         EXPECT_EQ(s.a[0] | s.a[1] | s.b[0] | s.b[1] | s.b[2] | s.b[3] | s.b[4] | s.b[5], 0);

@@ -15,7 +15,7 @@ g726_enc_state state_with(int bits, int32_t y) {
 
 uint32_t codeword(int bits, int32_t y, int32_t d) {
     const g726_enc_state s = state_with(bits, y);
-    return g726_enc_quantize(&s, d) & ((1u << bits) - 1);
+    return g726_test::record_quantize(&s, d) & ((1u << bits) - 1);
 }
 
 TEST(Quantizer, Codewords) {
@@ -78,8 +78,8 @@ TEST(Quantizer, MonotonicInMagnitude) {
             const g726_enc_state s = state_with(bits, y);
             int previous = 0;
             for (int32_t d = 1; d <= 70000; d += 7) {
-                const uint32_t pos = g726_enc_quantize(&s, d) & mask;
-                const uint32_t neg = g726_enc_quantize(&s, -d) & mask;
+                const uint32_t pos = g726_test::record_quantize(&s, d) & mask;
+                const uint32_t neg = g726_test::record_quantize(&s, -d) & mask;
                 ASSERT_EQ(neg & sign_bit, sign_bit);
                 const int index = pos == mask ? 0 : static_cast<int>(pos);
                 ASSERT_EQ(pos & sign_bit, index == 0 && bits > 2 ? sign_bit : 0u);
@@ -116,7 +116,7 @@ TEST(Dequantizer, Magnitudes) {
     };
     for (const Case &c : cases) {
         const g726_enc_state s = state_with(c.bits, c.y);
-        EXPECT_EQ(g726_enc_dequantize(&s, c.code), c.expected)
+        EXPECT_EQ(g726_test::record_dequantize(&s, c.code), c.expected)
             << "bits " << c.bits << " y " << c.y << " code " << c.code;
     }
 }

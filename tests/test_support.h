@@ -11,6 +11,7 @@
 
 #include "codec/g726_coder.h"
 #include "codec/g726_loop_choice.h"
+#include "codec/g726_loop_override.h"
 #include "codec/g726_quantizer.h"
 #include "codec/g726_state.h"
 #include "g726_dec.h"
@@ -293,8 +294,8 @@ struct Core {
     uint32_t step(int16_t sample) {
         last_difference = sample / 4 - state.se;
         const uint32_t code =
-            g726_enc_quantize(&state, last_difference) & ((1u << state.codeBits) - 1);
-        g726_enc_adapt(&state, code);
+            record_quantize(&state, last_difference) & ((1u << state.codeBits) - 1);
+        record_adapt(&state, code);
         return code;
     }
 };

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "codec/g726_coder.h"
+#include "codec/g726_codeword_decoder.h"
 #include "codec/g726_state.h"
 
 namespace {
@@ -43,28 +43,6 @@ double pair_seam(const std::vector<uint8_t> &codes, int bits) {
         if (a + b > 0) distance += (a - b) * (a - b) / (a + b);
     }
     return distance;
-}
-
-// Decodes codewords from the coding reset, as the decoder library does,
-// keeping the scale factor each codeword was decoded with.
-template <int Bits>
-void decode_tracking_scale(const std::vector<uint8_t> &codes, std::vector<int16_t> &samples,
-                           std::vector<uint8_t> &bins) {
-    g726_coding_state state{};
-    state.codeBits = Bits;
-    g726_coding_reset(&state);
-    g726_scale sc;
-    sc.load(state);
-    g726_scalar_predictor pred;
-    pred.load(state);
-    samples.resize(codes.size());
-    bins.resize(codes.size());
-    for (size_t n = 0; n < codes.size(); ++n) {
-        bins[n] = static_cast<uint8_t>(scale_bin(sc.y));
-        const uint32_t I = codes[n];
-        const g726_recon r = g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
-        samples[n] = g726_output_sample(r.sr);
-    }
 }
 
 Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
@@ -144,7 +122,14 @@ bool same_group(const Reading &a, const Reading &b) {
 
 void decode_reading(const std::vector<uint8_t> &codes, int bits, std::vector<int16_t> &samples,
                     std::vector<uint8_t> &bins) {
-    g726_with_width(bits, [&](auto b) { decode_tracking_scale<b>(codes, samples, bins); });
+    g726_coding_state state{};
+    state.codeBits = bits;
+    g726_coding_reset(&state);
+    samples.resize(codes.size());
+    std::vector<int32_t> scale(codes.size());
+    g726_decode_codewords(&state, codes.data(), codes.size(), samples.data(), scale.data());
+    bins.resize(codes.size());
+    for (size_t n = 0; n < codes.size(); ++n) bins[n] = static_cast<uint8_t>(scale_bin(scale[n]));
 }
 
 int scale_bin(int32_t y) {

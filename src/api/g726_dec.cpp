@@ -5,18 +5,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/g726_checks.h"
 #include "codec/g726_loop_choice.h"
 #include "codec/g726_state.h"
 
 namespace {
 
-bool valid_format(int format) {
-    const int bits = format & ~G726_DEC_LSB_FIRST;
-    return bits >= G726_MIN_CODE_BITS && bits <= G726_MAX_CODE_BITS;
-}
-
 int format_of(const g726_dec_state &state) {
     return state.codeBits | (state.lsbFirst ? G726_DEC_LSB_FIRST : 0);
+}
+
+// Out of line: it runs once a stream, and kept inline it would make every
+// call save more registers.
+[[gnu::noinline, gnu::cold]] void start_stream(g726_dec_state *state) {
+    g726_dec_reset(state);
+    state->started = 1;
 }
 
 }  // namespace
@@ -35,7 +38,7 @@ G726_DEC_API int g726_dec_init(void **handle) {
 G726_DEC_API int g726_dec_setFormat(void *handle, const int *format) {
     if (handle == nullptr || format == nullptr) return G726_DEC_ERR_NULL;
     auto *state = static_cast<g726_dec_state *>(handle);
-    if (!valid_format(*format)) return G726_DEC_ERR_FORMAT;
+    if (!g726_valid_dec_format(*format)) return G726_DEC_ERR_FORMAT;
     // The tables and any held bits belong to the format the stream started
     // with; a running handle keeps it.
     if (state->started && *format != format_of(*state)) return G726_DEC_ERR_FORMAT;
@@ -48,16 +51,21 @@ G726_DEC_API int g726_dec(void *handle, const g726_dec_input *in, int16_t *out, 
     if (handle == nullptr || in == nullptr || out == nullptr || count == nullptr ||
         in->data == nullptr)
         return G726_DEC_ERR_NULL;
-    if (in->length <= 0 || in->length > G726_DEC_MAX_LENGTH) return G726_DEC_ERR_LENGTH;
+    if (!g726_valid_dec_length(in->length)) return G726_DEC_ERR_LENGTH;
     auto *state = static_cast<g726_dec_state *>(handle);
-    if (state->codeBits == 0) return G726_DEC_ERR_FORMAT;
-
-    if (!state->started) {
-        g726_dec_reset(state);
-        state->started = 1;
+    // A started stream has a valid format: setFormat accepts no other, and
+    // none while a stream runs.
+    if (!state->started) [[unlikely]] {
+        if (!g726_valid_code_bits(state->codeBits)) return G726_DEC_ERR_FORMAT;
+        start_stream(state);
     }
-    const int32_t loop =
-        g726_loop_for_call(state, static_cast<int32_t>(int64_t{in->length} * 8 / state->codeBits));
+
+    // About the codewords the call completes, for the loop choice. Unsigned
+    // 32-bit arithmetic holds G726_DEC_MAX_LENGTH * 8, and needs no 64-bit
+    // division, which 32-bit processors call a runtime library for.
+    const auto ncodes = static_cast<int32_t>(static_cast<uint32_t>(in->length) * 8u /
+                                             static_cast<uint32_t>(state->codeBits));
+    const int32_t loop = g726_loop_for_call(state, ncodes);
     const g726_decode_fn decode = g726_decoder_loop(loop, state->codeBits, state->lsbFirst != 0);
     *count = decode(state, in->data, in->length, reinterpret_cast<unsigned char *>(out));
     return G726_DEC_OK;

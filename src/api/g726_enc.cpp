@@ -5,14 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/g726_checks.h"
 #include "codec/g726_loop_choice.h"
 #include "codec/g726_state.h"
 
 namespace {
-
-bool valid_code_bits(int bits) {
-    return bits >= G726_MIN_CODE_BITS && bits <= G726_MAX_CODE_BITS;
-}
 
 // Out of line: it runs once a stream, and kept inline it would make every
 // call save more registers.
@@ -37,7 +34,7 @@ G726_ENC_API int g726_enc_init(void **handle) {
 G726_ENC_API int g726_enc_setFormat(void *handle, const int *format) {
     if (handle == nullptr || format == nullptr) return G726_ENC_ERR_NULL;
     auto *state = static_cast<g726_enc_state *>(handle);
-    if (!valid_code_bits(*format)) return G726_ENC_ERR_FORMAT;
+    if (!g726_valid_code_bits(*format)) return G726_ENC_ERR_FORMAT;
     // The tables and any pending bits belong to the width the stream started
     // with; a running handle keeps it.
     if (state->started && *format != state->codeBits) return G726_ENC_ERR_FORMAT;
@@ -54,7 +51,7 @@ G726_ENC_API int g726_enc(void *handle, const g726_enc_input *in, unsigned char 
     // A started stream has a valid width: setFormat accepts no other, and
     // none while a stream runs.
     if (!state->started) [[unlikely]] {
-        if (!valid_code_bits(state->codeBits)) return G726_ENC_ERR_FORMAT;
+        if (!g726_valid_code_bits(state->codeBits)) return G726_ENC_ERR_FORMAT;
         start_stream(state);
     }
 

@@ -1,5 +1,6 @@
-// g726_coder.h - the per-sample loops of the encoder and the decoder,
-// specialised per code width and predictor form
+// g726_coder.h - the per-sample coder: one sample's encoding and
+// adaptation, and the encoder's and decoder's loops over them, specialised
+// per code width and predictor form
 //
 // The record keeps G.726's variables in the standard's layout. A loop works on
 // a copy in the form the arithmetic wants: the scale-factor and speed-control
@@ -7,7 +8,7 @@
 // g726_scalar_predictor, or a vector one) whose history values are split into
 // mantissa, exponent and sign mask so that each product is a handful of
 // branch-free integer operations; a one-sample call keeps the history in the
-// record's own form instead (g726_short_call_predictor), as splitting it
+// record's own form instead (g726_one_sample_predictor), as splitting it
 // would cost more than the sample. The code width is a compile-time
 // constant, so tables fold and the quantizer is one lookup. The copy is
 // loaded once per call and stored back at its end; the results are bit for
@@ -116,29 +117,43 @@ G726_ALWAYS_INLINE int32_t g726_encode_loop(g726_enc_state *state, const unsigne
     return static_cast<int32_t>(packer.out - out);
 }
 
+// Decodes n codewords on a loaded state, calling emit(k, sr, y) with each
+// codeword's place, its reconstructed signal and the scale factor it was
+// decoded with.
+template <int Bits, class Predictor, class Emit>
+G726_ALWAYS_INLINE void g726_decode_codes(g726_scale &sc, Predictor &pred, const uint8_t *codes,
+                                          size_t n, Emit &&emit) {
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t I = codes[k];
+        const int32_t y = sc.y;
+        const g726_recon r = g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
+        emit(k, r.sr, y);
+    }
+}
+
 // Decodes n bytes, together with the bits an earlier call left, into
 // host-order 16-bit samples at any address; returns the number of samples
 // written to out.
 template <int Bits, bool LsbFirst, class Predictor>
 G726_ALWAYS_INLINE int32_t g726_decode_loop(g726_dec_state *state, const unsigned char *bytes,
                                             int32_t n, unsigned char *out) {
+    using Unpacker = g726_unpacker<Bits, LsbFirst>;
     constexpr int32_t kChunkBytes = 64;
     g726_scale sc;
     sc.load(*state);
     Predictor pred;
     pred.load(*state);
-    g726_unpacker<Bits, LsbFirst> unpacker{state->unpackAcc, state->unpackHeld};
-    uint8_t codes[static_cast<size_t>((8 * kChunkBytes + Bits - 1) / Bits)];
+    Unpacker unpacker{state->unpackAcc, state->unpackHeld};
+    uint8_t codes[Unpacker::max_codes(kChunkBytes)];
     int32_t written = 0;
     for (int32_t pos = 0; pos < n; pos += kChunkBytes) {
         const auto chunk = static_cast<size_t>(std::min(kChunkBytes, n - pos));
         const size_t count = unpacker.feed(bytes + pos, chunk, codes);
-        for (size_t k = 0; k < count; ++k) {
-            const uint32_t I = codes[k];
-            const g726_recon r =
-                g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
-            g726_put_sample(out + 2 * written++, r.sr);
-        }
+        unsigned char *chunk_out = out + 2 * written;
+        g726_decode_codes<Bits>(sc, pred, codes, count, [&](size_t k, int32_t sr, int32_t) {
+            g726_put_sample(chunk_out + 2 * k, sr);
+        });
+        written += static_cast<int32_t>(count);
     }
     sc.store(*state);
     pred.store(*state);

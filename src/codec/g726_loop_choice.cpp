@@ -15,21 +15,24 @@ int32_t encode_portable(g726_enc_state *state, const unsigned char *samples, int
     return g726_encode_loop<Bits, g726_scalar_predictor>(state, samples, n, out);
 }
 
-// GCC's straight-line vectorizer puts the six zero-coefficient updates of a
-// one-sample call into vectors and takes them out again for the products,
-// which costs more instructions than it saves (17 a call).
+// Two of GCC's passes cost a one-sample call more than they save. The
+// straight-line vectorizer puts the six zero-coefficient updates into
+// vectors and takes them out again for the products (17 instructions a
+// call); partial redundancy elimination keeps values alive across the
+// sample and spills them (13 a call).
 #if defined(__GNUC__) && !defined(__clang__)
-#define G726_SCALAR_ONLY __attribute__((optimize("no-tree-slp-vectorize")))
+#define G726_ONE_SAMPLE_CODE __attribute__((optimize("no-tree-slp-vectorize", "no-tree-pre")))
 #else
-#define G726_SCALAR_ONLY
+#define G726_ONE_SAMPLE_CODE
 #endif
 
 // A one-sample call is straight-line code on the record's own form of the
 // history: from two or three samples on, widening it pays.
 template <int Bits>
-G726_SCALAR_ONLY int32_t encode_one_portable(g726_enc_state *state, const unsigned char *sample,
-                                             int32_t, unsigned char *out) {
-    return g726_encode_loop<Bits, g726_short_call_predictor>(state, sample, 1, out);
+G726_ONE_SAMPLE_CODE int32_t encode_one_sample_portable(g726_enc_state *state,
+                                                        const unsigned char *sample, int32_t,
+                                                        unsigned char *out) {
+    return g726_encode_loop<Bits, g726_one_sample_predictor>(state, sample, 1, out);
 }
 
 template <int Bits, bool LsbFirst>
@@ -39,21 +42,27 @@ int32_t decode_portable(g726_dec_state *state, const unsigned char *bytes, int32
 }
 
 #if G726_HAVE_AVX2_LOOP
-// Three CPUID leaves and XGETBV, asked each time a handle chooses: no state
-// of its own. Every processor that reports AVX and OSXSAVE also has leaf 7,
-// and every x86-64 one has leaf 0x80000001. LZCNT has a bit of its own
-// there, and must be checked: where it is missing, the instruction runs as
-// BSR and gives another answer.
+// The register state the operating system saves on a context switch (XCR0):
+// the SSE (XMM) and AVX (upper YMM) halves of the vector registers.
+constexpr unsigned kXcr0Sse = 1u << 1;
+constexpr unsigned kXcr0Avx = 1u << 2;
+
+// CPUID and XGETBV, asked each time a handle chooses: no state of its own.
+// Each leaf is read only once the highest leaf of its range says it exists.
+// LZCNT has a bit of its own in leaf 0x80000001, and must be checked: where
+// it is missing, the instruction runs as BSR and gives another answer.
 bool cpu_has_avx2() {
     unsigned eax, ebx, ecx, edx;
+    const unsigned max_leaf = __get_cpuid_max(0, nullptr);
+    if (max_leaf < 7) return false;
     __cpuid(1, eax, ebx, ecx, edx);
     if (!(ecx & bit_AVX) || !(ecx & bit_OSXSAVE)) return false;
-    // The operating system must save the YMM registers (XCR0 bits 1 and 2).
     unsigned xcr0_lo, xcr0_hi;
     __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
-    if ((xcr0_lo & 6) != 6) return false;
+    if ((xcr0_lo & (kXcr0Sse | kXcr0Avx)) != (kXcr0Sse | kXcr0Avx)) return false;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     if (!(ebx & bit_AVX2) || !(ebx & bit_BMI) || !(ebx & bit_BMI2)) return false;
+    if (__get_cpuid_max(0x80000000, nullptr) < 0x80000001) return false;
     __cpuid(0x80000001, eax, ebx, ecx, edx);
     return (ecx & bit_LZCNT) != 0;
 }
@@ -62,10 +71,10 @@ bool cpu_has_avx2() {
 }  // namespace
 
 const g726_encoders g726_portable_encoders[4] = {
-    {encode_portable<2>, encode_one_portable<2>},
-    {encode_portable<3>, encode_one_portable<3>},
-    {encode_portable<4>, encode_one_portable<4>},
-    {encode_portable<5>, encode_one_portable<5>},
+    {encode_portable<2>, encode_one_sample_portable<2>},
+    {encode_portable<3>, encode_one_sample_portable<3>},
+    {encode_portable<4>, encode_one_sample_portable<4>},
+    {encode_portable<5>, encode_one_sample_portable<5>},
 };
 const g726_decode_fn g726_portable_decoders[2][4] = {
     {decode_portable<2, false>, decode_portable<3, false>, decode_portable<4, false>,

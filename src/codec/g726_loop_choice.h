@@ -1,5 +1,5 @@
-// g726_loop_choice.h - the encoder and decoder loops of each code width, and the
-// choice between them
+// g726_loop_choice.h - the encoder and decoder loops of each code width, and
+// the choice between them
 //
 // Every loop produces the same bytes and samples. The portable loop always
 // exists; faster ones are used where the processor has what they need. A
@@ -27,7 +27,6 @@ enum g726_loop : int32_t {
     G726_LOOP_PORTABLE = 1,  // plain C++
     G726_LOOP_AVX2 = 2,      // x86-64 with AVX2, BMI1, BMI2 and LZCNT
 };
-inline constexpr int32_t G726_LOOP_COUNT = 3;
 
 // A handle without a loop chooses one at a call of this many samples, or
 // once its calls have added up to this many.
@@ -89,14 +88,4 @@ inline g726_decode_fn g726_decoder_loop(int32_t loop, int32_t bits, bool lsb_fir
         if (loop == G726_LOOP_AVX2) return g726_avx2_decoders[lsb_first][bits - 2];
     }
     return g726_portable_decoders[lsb_first][bits - 2];
-}
-
-// Puts a handle on one loop for the rest of its life, so that tests, fuzzers
-// and benchmarks can run each loop this processor has. Returns false, and
-// changes nothing, if the loop is not available.
-template <class State>
-bool g726_force_loop(State *state, int32_t loop) {
-    if (!g726_loop_available(loop)) return false;
-    state->loop = loop;
-    return true;
 }

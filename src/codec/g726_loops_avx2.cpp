@@ -13,9 +13,8 @@ namespace {
 // the fewest instructions; the loops take the form with the shorter chain
 // from one sample to the next.
 template <int Bits>
-__attribute__((flatten)) G726_AVX2_TARGET int32_t encode_one_avx2(g726_enc_state *state,
-                                                                  const unsigned char *sample,
-                                                                  int32_t, unsigned char *out) {
+__attribute__((flatten)) G726_AVX2_TARGET int32_t encode_one_sample_avx2(
+    g726_enc_state *state, const unsigned char *sample, int32_t, unsigned char *out) {
     return g726_encode_loop<Bits, g726_avx2_predictor<false>>(state, sample, 1, out);
 }
 
@@ -36,10 +35,10 @@ __attribute__((flatten)) G726_AVX2_TARGET int32_t decode_avx2(g726_dec_state *st
 }  // namespace
 
 const g726_encoders g726_avx2_encoders[4] = {
-    {encode_avx2<2>, encode_one_avx2<2>},
-    {encode_avx2<3>, encode_one_avx2<3>},
-    {encode_avx2<4>, encode_one_avx2<4>},
-    {encode_avx2<5>, encode_one_avx2<5>},
+    {encode_avx2<2>, encode_one_sample_avx2<2>},
+    {encode_avx2<3>, encode_one_sample_avx2<3>},
+    {encode_avx2<4>, encode_one_sample_avx2<4>},
+    {encode_avx2<5>, encode_one_sample_avx2<5>},
 };
 const g726_decode_fn g726_avx2_decoders[2][4] = {
     {decode_avx2<2, false>, decode_avx2<3, false>, decode_avx2<4, false>, decode_avx2<5, false>},

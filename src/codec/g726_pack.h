@@ -63,8 +63,12 @@ struct g726_unpacker {
     uint32_t acc;
     int32_t held;  // 0 .. Bits - 1 between bytes
 
+    // The most codewords n bytes complete: with Bits - 1 bits held, the
+    // first of them takes one bit of the first byte.
+    static constexpr size_t max_codes(size_t n) { return (Bits - 1 + 8 * n) / Bits; }
+
     // Writes the codewords that n bytes complete to codes, at most
-    // (held + 8 n) / Bits of them; returns how many.
+    // max_codes(n) of them; returns how many.
     G726_ALWAYS_INLINE size_t feed(const unsigned char *bytes, size_t n, uint8_t *codes) {
         constexpr uint32_t mask = (1u << Bits) - 1;
         size_t k = 0;

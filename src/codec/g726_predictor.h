@@ -5,7 +5,7 @@
 // A predictor class holds the coefficients and histories for the length of a
 // call: load() copies them out of the record, update() runs one sample and
 // store() writes them back. The history comes in two forms, one for long
-// calls and one for calls of a sample. g726_predictor_avx2.h has the vector
+// calls and one for calls of one sample. g726_predictor_avx2.h has the vector
 // form; all compute exactly this.
 #pragma once
 
@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "codec/g726_fixed.h"
-#include "codec/g726_state.h"
 #include "codec/g726_tables.h"
 
 // What one codeword reconstructs to, before anything adapts.
@@ -29,6 +28,13 @@ struct g726_recon {
     bool tr;      // transition: a large difference while a tone is present
 };
 
+// The pole coefficients' limits, 14 fractional bits. LIMC: |a2| <= 0.75.
+// LIMD: |a1| <= 0.9375 - a2, which keeps the two-pole section stable. UPA2:
+// the a1 term of a2's update is limited to -256 .. 255 (1/64).
+inline constexpr int32_t G726_A2_LIMIT = 12288;
+inline constexpr int32_t G726_A1_A2_LIMIT = 15360;
+inline constexpr int32_t G726_FA1_MIN = -256, G726_FA1_MAX = 255;
+
 // UPA2, UPA1, LIMC, LIMD: the sign-sign gradient update of the pole
 // coefficients a1 (a[0]) and a2 (a[1]) for a new pk0, with their leaks.
 struct g726_poles {
@@ -37,9 +43,10 @@ struct g726_poles {
 
 G726_ALWAYS_INLINE g726_poles g726_update_poles(int32_t a0, int32_t a1, const int32_t pk[2],
                                                 int32_t pk0) {
-    const int32_t fa1 = g726_clamp((-(a0 * pk[0] * pk0)) >> 5, -256, 255);
-    const int32_t a1_new = g726_clamp(a1 + 128 * pk0 * pk[1] + fa1 - (a1 >> 7), -12288, 12288);
-    const int32_t a0_limit = 15360 - a1_new;
+    const int32_t fa1 = g726_clamp((-(a0 * pk[0] * pk0)) >> 5, G726_FA1_MIN, G726_FA1_MAX);
+    const int32_t a1_new =
+        g726_clamp(a1 + 128 * pk0 * pk[1] + fa1 - (a1 >> 7), -G726_A2_LIMIT, G726_A2_LIMIT);
+    const int32_t a0_limit = G726_A1_A2_LIMIT - a1_new;
     return {g726_clamp(a0 + 192 * pk0 * pk[0] - (a0 >> 8), -a0_limit, a0_limit), a1_new};
 }
 
@@ -52,10 +59,11 @@ G726_ALWAYS_INLINE int32_t g726_update_zero(int32_t b, int32_t step, int32_t his
 
 // The zero coefficients move by at most 128 a sample and leak by b >> 8
 // (b >> 9 at 40 kbit/s), so |b| never passes 128 << 9, and the pole
-// coefficients are clamped to 15360 + 12288: coef >> 2 is at most 16384 in
-// magnitude. The floating-point form of each such magnitude, mantissa in
+// coefficients are clamped to G726_A1_A2_LIMIT + G726_A2_LIMIT: coef >> 2 is
+// at most 16384 in magnitude. The floating-point form of each such magnitude, mantissa in
 // bits 0..7 and exponent in bits 8..15, spares the products a bit count.
 inline constexpr uint32_t G726_MAX_COEF_MAGNITUDE = (128 << 9) >> 2;
+static_assert(((G726_A1_A2_LIMIT + G726_A2_LIMIT) >> 2) <= G726_MAX_COEF_MAGNITUDE);
 inline constexpr auto g726_coef_floats = [] {
     std::array<uint16_t, G726_MAX_COEF_MAGNITUDE + 1> table{};
     for (uint32_t m = 0; m <= G726_MAX_COEF_MAGNITUDE; ++m) {
@@ -124,7 +132,8 @@ struct g726_ring_history {
         dq_sign[head] = dq_sign[head + 6] = dq_new.sign;
     }
 
-    G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
+    template <class Record>
+    G726_ALWAYS_INLINE void load(const Record &s) {
         head = 0;
         for (int i = 0; i < 6; ++i) {
             const g726_hist h = g726_hist_from_float(s.dq[i]);
@@ -134,22 +143,22 @@ struct g726_ring_history {
         }
         for (int i = 0; i < 2; ++i) recent_sr[i] = g726_hist_from_float(s.sr[i]);
     }
-    G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
+    template <class Record>
+    G726_ALWAYS_INLINE void store(Record &s) const {
         for (int i = 0; i < 6; ++i) s.dq[i] = g726_float_from_hist(dq(i));
         for (int i = 0; i < 2; ++i) s.sr[i] = g726_float_from_hist(recent_sr[i]);
     }
 };
 
-// The history in the record's own three-byte form, for short calls: loading
-// and storing it is a copy of 24 bytes, and each product widens its value.
-// The dq values sit at the top of a window and each new one goes in below
-// them, so nothing moves from one sample to the next; only a call that
-// fills the window moves the six back to the top.
-struct g726_record_history {
-    static constexpr int kRoom = 16;  // samples between moves
+// The history of a one-sample call, in the record's own three-byte form:
+// loading and storing it is a copy of 24 bytes, and each product widens its
+// value. The six dq values are loaded one place up, so that the one new
+// value goes in below them and nothing moves; a second sample would need a
+// move, and a call of two samples or more takes the ring instead.
+struct g726_one_sample_history {
     g726_float recent_sr[2];
-    g726_float window[kRoom + 6];
-    int32_t pos;  // dq[0] is window[pos]
+    g726_float window[7];
+    int32_t pos;  // dq[0] is window[pos]: 1 once loaded, 0 once the sample is in
 
     G726_ALWAYS_INLINE g726_hist dq(int i) const { return g726_hist_from_float(window[pos + i]); }
     G726_ALWAYS_INLINE int32_t dq_sign_mask(int i) const { return -int32_t{window[pos + i].sign}; }
@@ -158,19 +167,17 @@ struct g726_record_history {
     G726_ALWAYS_INLINE void push(const g726_hist &sr_new, const g726_hist &dq_new) {
         recent_sr[1] = recent_sr[0];
         recent_sr[0] = g726_float_from_hist(sr_new);
-        if (pos == 0) [[unlikely]] {
-            std::memmove(&window[kRoom], &window[0], 6 * sizeof window[0]);
-            pos = kRoom;
-        }
         window[--pos] = g726_float_from_hist(dq_new);
     }
 
-    G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
+    template <class Record>
+    G726_ALWAYS_INLINE void load(const Record &s) {
         std::memcpy(recent_sr, s.sr, sizeof recent_sr);
-        std::memcpy(&window[kRoom], s.dq, sizeof s.dq);
-        pos = kRoom;
+        std::memcpy(&window[1], s.dq, sizeof s.dq);
+        pos = 1;
     }
-    G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
+    template <class Record>
+    G726_ALWAYS_INLINE void store(Record &s) const {
         std::memcpy(s.sr, recent_sr, sizeof recent_sr);
         std::memcpy(s.dq, &window[pos], sizeof s.dq);
     }
@@ -183,13 +190,15 @@ struct g726_portable_predictor {
     History hist;
     int32_t se, sez;
 
-    G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
+    template <class Record>
+    G726_ALWAYS_INLINE void load(const Record &s) {
         for (int i = 0; i < 2; ++i) a[i] = s.a[i], pk[i] = s.pk[i];
         for (int i = 0; i < 6; ++i) b[i] = s.b[i];
         hist.load(s);
         se = s.se, sez = s.sez;
     }
-    G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
+    template <class Record>
+    G726_ALWAYS_INLINE void store(Record &s) const {
         for (int i = 0; i < 2; ++i) s.a[i] = a[i], s.pk[i] = pk[i];
         for (int i = 0; i < 6; ++i) s.b[i] = b[i];
         hist.store(s);
@@ -223,6 +232,6 @@ struct g726_portable_predictor {
     }
 };
 
-// For calls of many samples, and for calls of a few.
+// For calls of many samples, and for calls of one.
 using g726_scalar_predictor = g726_portable_predictor<g726_ring_history>;
-using g726_short_call_predictor = g726_portable_predictor<g726_record_history>;
+using g726_one_sample_predictor = g726_portable_predictor<g726_one_sample_history>;

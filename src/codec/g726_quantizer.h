@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "codec/g726_fixed.h"
+#include "codec/g726_scale.h"
 #include "codec/g726_tables.h"
 
 // G.726 LOG: log2 of a magnitude (saturated to 0..65535) with 7 fractional
@@ -57,8 +58,9 @@ G726_ALWAYS_INLINE constexpr int32_t g726_antilog(int32_t dql) {
 // signed; the reconstruction table is symmetric in the sign).
 template <int Bits>
 struct g726_quantizer_table {
-    static constexpr int32_t dln_min = -(5120 >> 2);
-    static constexpr int32_t dln_max = 2047 - (544 >> 2);
+    static constexpr int32_t dln_min = -(G726_SCALE_MAX >> 2);
+    static constexpr int32_t dln_max =
+        g726_log_magnitude(G726_MAX_MAGNITUDE) - (G726_SCALE_MIN >> 2);
     static constexpr auto entries = [] {
         using W = g726_width<Bits>;
         std::array<uint32_t, dln_max - dln_min + 1> table{};
@@ -79,7 +81,8 @@ struct g726_quantized {
     int32_t dqln;
 };
 
-// The codeword of difference d under scale factor y (544..5120).
+// The codeword of difference d under scale factor y (G726_SCALE_MIN ..
+// G726_SCALE_MAX).
 template <int Bits>
 G726_ALWAYS_INLINE g726_quantized g726_quantize(int32_t d, int32_t y) {
     using Q = g726_quantizer_table<Bits>;

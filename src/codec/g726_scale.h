@@ -4,21 +4,38 @@
 // FILTD, LIMB, FILTE) and their mix (LIMA, MIX)
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "codec/g726_fixed.h"
-#include "codec/g726_state.h"
 #include "codec/g726_tables.h"
 
-// The variables of this stage, copied out of the record for the length of a
-// call.
+// LIMB: the fast scale factor yu (and so y, a mix of yu and yl / 64) stays
+// within these, 9 fractional bits (log2 of 1.06 .. 10.0). The quantizer's
+// table is built for every y in the range.
+inline constexpr int32_t G726_SCALE_MIN = 544;
+inline constexpr int32_t G726_SCALE_MAX = 5120;
+// TRIGA: below this y the signal counts as unsteady, and speed control moves
+// towards the fast scale factor.
+inline constexpr int32_t G726_UNSTEADY_SCALE = 1536;
+// TONE: an a2 below this (-0.71875 with 14 fractional bits) means a
+// narrow-band signal such as a tone or a modem is present.
+inline constexpr int32_t G726_TONE_A2 = -11776;
+// LIMA: from this ap on, speed control uses the fast scale factor alone;
+// a transition sets ap to it.
+inline constexpr int32_t G726_FAST_AP = 256;
+
+// The variables of this stage, copied out of the handle's record for the
+// length of a call.
 struct g726_scale {
     int32_t ap, yu, yl, dms, dml, td, y;
 
-    G726_ALWAYS_INLINE void load(const g726_coding_state &s) {
+    template <class Record>
+    G726_ALWAYS_INLINE void load(const Record &s) {
         ap = s.ap, yu = s.yu, yl = s.yl, dms = s.dms, dml = s.dml, td = s.td, y = s.y;
     }
-    G726_ALWAYS_INLINE void store(g726_coding_state &s) const {
+    template <class Record>
+    G726_ALWAYS_INLINE void store(Record &s) const {
         s.ap = ap, s.yu = yu, s.yl = yl, s.dms = dms, s.dml = dml, s.td = td, s.y = y;
     }
 
@@ -38,26 +55,26 @@ struct g726_scale {
     template <int Bits>
     G726_ALWAYS_INLINE void update(uint32_t I, bool tr, int32_t a2) {
         using W = g726_width<Bits>;
-        td = a2 < -11776;
+        td = a2 < G726_TONE_A2;
 
         const int32_t F = W::tables.f[I];
         dms += (F << 4) + ((-dms) >> 5);
         dml += (F << 4) + ((-dml) >> 7);
 
         if (tr) [[unlikely]] {
-            ap = 256;
+            ap = G726_FAST_AP;
         } else {
             // The y here is still the one this sample was quantized with.
             const int32_t spread = 4 * dms - dml;
-            const int32_t unsteady =
-                (y < 1536) | td | (static_cast<int32_t>(g726_magnitude(spread)) >= (dml >> 3));
+            const int32_t unsteady = (y < G726_UNSTEADY_SCALE) | td |
+                                     (static_cast<int32_t>(g726_magnitude(spread)) >= (dml >> 3));
             ap += ((-ap) >> 4) + (unsteady << 5);
         }
 
-        yu = g726_clamp(y + W::tables.w[I] + ((-y) >> 5), 544, 5120);
+        yu = g726_clamp(y + W::tables.w[I] + ((-y) >> 5), G726_SCALE_MIN, G726_SCALE_MAX);
         yl += yu + ((-yl) >> 6);
         // One shift of the whole sum: the mix rounds towards minus infinity.
-        const int32_t al = std::min(ap >> 2, 64);
+        const int32_t al = std::min(ap >> 2, G726_FAST_AP >> 2);
         y = (yl + (yu - (yl >> 6)) * al) >> 6;
     }
 };

@@ -11,13 +11,11 @@
 #include <cstdint>
 
 #include "codec/g726_fixed.h"
-#include "codec/g726_tables.h"
+#include "codec/g726_scale.h"
 
 // The coding state. Fields carry the G.726 variable names; scale factors
 // (yu, y) have 9 fractional bits, yl 15, predictor coefficients 14.
 struct g726_coding_state {
-    g726_rate_tables tables;  // the table set of codeBits, bound by the reset
-
     g726_float sr[2];  // reconstructed signal, newest first
     g726_float dq[6];  // quantized difference, newest first
     int32_t a[2];      // pole predictor coefficients a1, a2
@@ -62,16 +60,17 @@ struct g726_dec_state : g726_coding_state {
     int32_t loopWarmup;  // samples decoded before the loop was chosen
 };
 
-// Starting values of the coding state (G.726's reset values).
+// Starting values of the coding state (G.726's reset values): the history
+// values are zeros (whose mantissa is 32), and both scale factors start at
+// the smallest, yl with its 6 more fractional bits.
 inline constexpr uint8_t G726_RESET_MANT = 32;
-inline constexpr int32_t G726_RESET_YU = 544;
-inline constexpr int32_t G726_RESET_YL = 34816;
+inline constexpr int32_t G726_RESET_YU = G726_SCALE_MIN;
+inline constexpr int32_t G726_RESET_YL = G726_SCALE_MIN << 6;
 
-// Binds the table set of codeBits (which must be 2..5) and sets the starting
-// values of the histories and scale factors; leaves every other field as it
-// is, so the zero-fill of the record supplies the rest.
+// Sets the starting values of the histories and scale factors; leaves every
+// other field as it is, so the zero-fill of the record supplies the rest.
+// The loops take their tables from the code width, a compile-time constant.
 inline void g726_coding_reset(g726_coding_state *state) {
-    state->tables = g726_rate_table_sets[state->codeBits - G726_MIN_CODE_BITS];
     for (g726_float &f : state->sr) f.mant = G726_RESET_MANT;
     for (g726_float &f : state->dq) f.mant = G726_RESET_MANT;
     state->pk[0] = state->pk[1] = 1;
