@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "wav.h"
+#include "audio/wav.h"
 
 inline std::vector<int16_t> repeated_speech(size_t count) {
     std::ifstream in(G726_EXAMPLE_WAV, std::ios::binary);

@@ -3,16 +3,16 @@
 # apt-get download, unpacked with dpkg-deb; nothing is installed), and prints
 # the accuracy table of the built-in model on its evaluation part. With
 # --fit, first fits the model on the tuning part and writes it to
-# tools/detect_model.cpp (then rebuild and run again for its table).
+# tools/detect/detect_model.cpp (then rebuild and run again for its table).
 #   scripts/detect-accuracy.sh [--fit]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release --target wav_to_8k detect_corpus >/dev/null
 corpus=build/detect-corpus
-python3 tools/detect_corpus/make_corpus.py build/release/tools/wav_to_8k "$corpus"
+python3 tools/detect/fitting/make_corpus.py build/release/tools/wav_to_8k "$corpus"
 if [ "${1:-}" = --fit ]; then
-  build/release/tools/detect_corpus fit "$corpus/tuning" tools/detect_model.cpp
+  build/release/tools/detect_corpus fit "$corpus/tuning" tools/detect/detect_model.cpp
   cmake --build --preset release --target detect_corpus >/dev/null
 fi
 build/release/tools/detect_corpus evaluate "$corpus/evaluation"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <memory>
 
-#include "resampler.h"
-#include "wav.h"
+#include "audio/resampler.h"
+#include "audio/wav.h"
 
 int main(int argc, char **argv) {
     if (argc < 3) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "codeword_stream.h"
+#include "streams/codeword_stream.h"
 
 namespace CLI {
 class App;

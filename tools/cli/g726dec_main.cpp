@@ -4,13 +4,13 @@
 #include <cstring>
 #include <iostream>
 
-#include "cli_io.h"
-#include "codeword_stream.h"
-#include "detect.h"
+#include "cli/cli_io.h"
+#include "streams/codeword_stream.h"
+#include "detect/detect.h"
 #include "g726_enc.h"
-#include "options.h"
-#include "stream_decoder.h"
-#include "wav.h"
+#include "cli/options.h"
+#include "streams/stream_decoder.h"
+#include "audio/wav.h"
 
 namespace {
 

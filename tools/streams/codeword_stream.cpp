@@ -1,5 +1,5 @@
 // codeword_stream.cpp - the two byte orders of raw G.726 streams
-#include "codeword_stream.h"
+#include "streams/codeword_stream.h"
 
 std::optional<Packing> parse_packing(const std::string &name) {
     if (name == "msb" || name == "aal2") return Packing::msb;

@@ -1,5 +1,5 @@
 // wav.cpp - RIFF/WAVE reading and writing for the command-line tools
-#include "wav.h"
+#include "audio/wav.h"
 
 #include <algorithm>
 #include <array>

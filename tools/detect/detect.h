@@ -30,7 +30,7 @@
 // sum of these and compares the best of each width and alignment; the
 // packing stage compares the two orders of the winning width and alignment
 // with weights of that width. All weights come from pairwise logistic
-// regression on a tuning corpus of real recordings (see detect_corpus/):
+// regression on a tuning corpus of real recordings (see fitting/):
 // the right reading should outscore each wrong one. Each stage's verdict is
 // "clear" only when its lead is at least a margin that no tuning piece of a
 // second or more reached with a wrong winner, "narrow" below that, and
@@ -47,7 +47,7 @@
 #include <string>
 #include <vector>
 
-#include "codeword_stream.h"
+#include "streams/codeword_stream.h"
 
 // The detector first looks at this much of a stream (5 s at 40 kbit/s),
 // and callers read on, up to kDetectMaxBytes, while the verdict is not clear.

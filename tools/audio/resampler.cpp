@@ -1,5 +1,5 @@
 // resampler.cpp - sample-rate conversion to 8000 Hz with libsoxr
-#include "resampler.h"
+#include "audio/resampler.h"
 
 #include <soxr.h>
 

@@ -1,12 +1,12 @@
 // options.cpp - option values shared by g726enc and g726dec
-#include "options.h"
+#include "cli/options.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 
-#include "cli_io.h"
+#include "cli/cli_io.h"
 
 namespace cli {
 

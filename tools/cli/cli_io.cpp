@@ -1,5 +1,5 @@
 // cli_io.cpp - files, errors and exit codes shared by g726enc and g726dec
-#include "cli_io.h"
+#include "cli/cli_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // stream_decoder.cpp - the decoder library behind a small C++ class for the
 // tools
-#include "stream_decoder.h"
+#include "streams/stream_decoder.h"
 
 #include <algorithm>
 #include <new>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codeword_stream.h"
+#include "streams/codeword_stream.h"
 
 class StreamDecoder {
   public:

@@ -1,5 +1,5 @@
 // quality.cpp - how close a decoded signal is to the original
-#include "quality.h"
+#include "audio/quality.h"
 
 #include <algorithm>
 #include <cmath>

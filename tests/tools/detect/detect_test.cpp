@@ -2,7 +2,7 @@
 // speech and sounds, tones, music-like notes and noise, encoded at every
 // rate, in both bit orders, cut anywhere. Nothing may be told wrong and
 // clear; the rate of a second or more of speech must be told.
-#include "detect.h"
+#include "detect/detect.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <fstream>
 #include <map>
 
-#include "codeword_stream.h"
+#include "streams/codeword_stream.h"
 #include "test_support.h"
 #include "tool_test_support.h"
-#include "wav.h"
+#include "audio/wav.h"
 
 namespace {
 

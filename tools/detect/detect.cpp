@@ -1,6 +1,6 @@
 // detect.cpp - telling the rate, packing and codeword alignment of a raw
 // G.726 stream
-#include "detect.h"
+#include "detect/detect.h"
 
 #include <algorithm>
 #include <cmath>
