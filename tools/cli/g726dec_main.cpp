@@ -4,13 +4,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "audio/wav.h"
 #include "cli/cli_io.h"
-#include "streams/codeword_stream.h"
+#include "cli/options.h"
 #include "detect/detect.h"
 #include "g726_enc.h"
-#include "cli/options.h"
+#include "streams/codeword_stream.h"
 #include "streams/stream_decoder.h"
-#include "audio/wav.h"
 
 namespace {
 

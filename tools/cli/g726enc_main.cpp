@@ -10,14 +10,14 @@
 #include <memory>
 #include <optional>
 
-#include "cli/cli_io.h"
-#include "streams/codeword_stream.h"
-#include "g726_enc.h"
-#include "cli/options.h"
 #include "audio/quality.h"
 #include "audio/resampler.h"
-#include "streams/stream_decoder.h"
 #include "audio/wav.h"
+#include "cli/cli_io.h"
+#include "cli/options.h"
+#include "g726_enc.h"
+#include "streams/codeword_stream.h"
+#include "streams/stream_decoder.h"
 
 namespace {
 

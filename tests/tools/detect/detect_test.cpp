@@ -11,10 +11,10 @@
 #include <fstream>
 #include <map>
 
+#include "audio/wav.h"
 #include "streams/codeword_stream.h"
 #include "test_support.h"
 #include "tool_test_support.h"
-#include "audio/wav.h"
 
 namespace {
 

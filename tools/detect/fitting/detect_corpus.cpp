@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "streams/codeword_stream.h"
+#include "audio/wav.h"
 #include "detect/detect.h"
 #include "g726_enc.h"
-#include "audio/wav.h"
+#include "streams/codeword_stream.h"
 
 namespace fs = std::filesystem;
 
