@@ -12,6 +12,7 @@
 #include "codec/g726_coder.h"
 #include "codec/g726_loop_choice.h"
 #include "codec/g726_loop_override.h"
+#include "codec/g726_pack.h"
 #include "codec/g726_quantizer.h"
 #include "codec/g726_state.h"
 #include "g726_dec.h"
@@ -112,22 +113,24 @@ class Decoder {
 };
 
 // The codewords of a most-significant-bit-first stream repacked least
-// significant bit first (whole bytes only, as the stream has them).
+// significant bit first (whole bytes only, as the stream has them), read
+// with the library's own unpacker.
 inline std::vector<uint8_t> repack_lsb_first(const std::vector<uint8_t> &msb, int bits) {
+    std::vector<uint8_t> codes;
+    g726_with_width(bits, [&](auto width) {
+        g726_unpacker<width, false> unpacker{0, 0};
+        codes.resize(unpacker.max_codes(msb.size()));
+        codes.resize(unpacker.feed(msb.data(), msb.size(), codes.data()));
+    });
     std::vector<uint8_t> out;
-    uint32_t in_acc = 0, out_acc = 0;
-    int in_held = 0, out_held = 0;
-    for (uint8_t byte : msb) {
-        in_acc = (in_acc << 8) | byte;
-        for (in_held += 8; in_held >= bits;) {
-            in_held -= bits;
-            out_acc |= ((in_acc >> in_held) & ((1u << bits) - 1)) << out_held;
-            for (out_held += bits; out_held >= 8; out_held -= 8) {
-                out.push_back(static_cast<uint8_t>(out_acc));
-                out_acc >>= 8;
-            }
+    uint32_t acc = 0;
+    int held = 0;
+    for (uint8_t code : codes) {
+        acc |= uint32_t{code} << held;
+        for (held += bits; held >= 8; held -= 8) {
+            out.push_back(static_cast<uint8_t>(acc));
+            acc >>= 8;
         }
-        in_acc &= (1u << in_held) - 1;
     }
     return out;
 }

@@ -3,15 +3,16 @@
 
 #include <soxr.h>
 
-#include <stdexcept>
 #include <string>
+
+#include "tool_error.h"
 
 Resampler::Resampler(double input_rate, double output_rate) : ratio_(output_rate / input_rate) {
     soxr_error_t error = nullptr;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     handle_ = soxr_create(input_rate, output_rate, 1, &error, &io, &quality, nullptr);
-    if (error != nullptr) throw std::runtime_error(std::string("resampler: ") + error);
+    if (error != nullptr) throw tool::Error(std::string("resampler: ") + error);
 }
 
 Resampler::~Resampler() {
@@ -28,7 +29,7 @@ void Resampler::run(const double *in, size_t count, std::vector<double> &out) {
         const soxr_error_t error =
             soxr_process(handle_, in, count, in ? &used : nullptr, out.data() + start, room, &made);
         out.resize(start + made);
-        if (error != nullptr) throw std::runtime_error(std::string("resampler: ") + error);
+        if (error != nullptr) throw tool::Error(std::string("resampler: ") + error);
         if (in != nullptr) {
             in += used;
             count -= used;

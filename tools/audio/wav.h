@@ -11,16 +11,17 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tool_error.h"
 
 namespace wav {
 
 // A file that cannot be read as a WAV file, with a message for the user.
-class FormatError : public std::runtime_error {
+class FormatError : public tool::Error {
   public:
-    using std::runtime_error::runtime_error;
+    using tool::Error::Error;
 };
 
 enum class Encoding { pcm_int, pcm_float, alaw, mulaw };

@@ -1,4 +1,4 @@
-// cli_io.cpp - files, errors and exit codes shared by g726enc and g726dec
+// cli_io.cpp - the input and output files of g726enc and g726dec
 #include "cli/cli_io.h"
 
 #include <fcntl.h>
@@ -82,16 +82,16 @@ std::string follow_links(std::string path, const std::string &name) {
         if (next.compare(0, 6, "/proc/") == 0 || next.compare(0, 8, "/dev/fd/") == 0) return path;
         path = next.front() == '/' ? next : directory_of(path) + "/" + next;
     }
-    throw Error("cannot write " + name + ": Too many levels of symbolic links");
+    throw tool::Error("cannot write " + name + ": Too many levels of symbolic links");
 }
 
 void refuse_input(const std::string &name, const struct stat &st, const Input &input) {
     const FileIdentity out = identity_of(st);
     const std::optional<FileIdentity> &in = input.identity();
     if (out.regular && in && in->regular && in->device == out.device && in->inode == out.inode) {
-        throw Error(name + ": is the input file" +
-                    (input.is_stdin() ? std::string(" (standard input)") : "") +
-                    "; refusing to write over it");
+        throw tool::Error(name + ": is the input file" +
+                          (input.is_stdin() ? std::string(" (standard input)") : "") +
+                          "; refusing to write over it");
     }
 }
 
@@ -113,11 +113,11 @@ Input::Input(const std::string &path) : path_(path), name_(path == "-" ? "(stdin
         return;
     }
     if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw Error("cannot open " + path + ": Is a directory");
+        if (S_ISDIR(st.st_mode)) throw tool::Error("cannot open " + path + ": Is a directory");
         identity_ = identity_of(st);
     }
     file_ = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file_) throw Error("cannot open " + path + ": " + errno_text());
+    if (!*file_) throw tool::Error("cannot open " + path + ": " + errno_text());
     stream_ = file_.get();
 }
 
@@ -125,7 +125,8 @@ Output::Output(const std::string &path, const Input &input)
     : name_(path == "-" ? "(stdout)" : path) {
     if (const int fd = descriptor_named(path);
         fd >= 0 && (path == "-" || fcntl(fd, F_GETFL) >= 0)) {
-        if (fcntl(fd, F_GETFL) < 0) throw Error("cannot write " + name_ + ": " + errno_text());
+        if (fcntl(fd, F_GETFL) < 0)
+            throw tool::Error("cannot write " + name_ + ": " + errno_text());
         open_in_place(fd, false);
     } else {
         target_ = follow_links(path, name_);
@@ -134,13 +135,13 @@ Output::Output(const std::string &path, const Input &input)
             open_replacement(target_, input);
             return;
         }
-        if (S_ISDIR(st.st_mode)) throw Error("cannot write " + path + ": Is a directory");
+        if (S_ISDIR(st.st_mode)) throw tool::Error("cannot write " + path + ": Is a directory");
         const int opened = open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-        if (opened < 0) throw Error("cannot write " + path + ": " + errno_text());
+        if (opened < 0) throw tool::Error("cannot write " + path + ": " + errno_text());
         open_in_place(opened, true);
     }
     struct stat st {};
-    if (fstat(fd_, &st) != 0) throw Error("cannot write " + name_ + ": " + errno_text());
+    if (fstat(fd_, &st) != 0) throw tool::Error("cannot write " + name_ + ": " + errno_text());
     refuse_input(name_, st, input);
 }
 
@@ -148,7 +149,8 @@ void Output::open_in_place(int fd, bool owned) {
     fd_ = fd;
     owns_fd_ = owned;
     if (isatty(fd_)) {
-        throw Error("refusing to write binary output to a terminal; redirect it or name a file");
+        throw tool::Error(
+            "refusing to write binary output to a terminal; redirect it or name a file");
     }
     // Appending output cannot be patched: writes ignore the offset.
     const off_t position = lseek(fd_, 0, SEEK_CUR);
@@ -167,7 +169,7 @@ void Output::open_replacement(const std::string &target, const Input &input) {
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     fd_ = mkstemp(name.data());
-    if (fd_ < 0) throw Error("cannot write " + name_ + ": " + errno_text());
+    if (fd_ < 0) throw tool::Error("cannot write " + name_ + ": " + errno_text());
     owns_fd_ = true;
     temp_path_ = name.data();
     remember_pending(temp_path_);
@@ -187,7 +189,7 @@ void Output::write(const void *data, size_t size) {
         const ssize_t n = ::write(fd_, p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw Error("cannot write " + name_ + ": " + errno_text());
+            throw tool::Error("cannot write " + name_ + ": " + errno_text());
         }
         p += n;
         size -= static_cast<size_t>(n);
@@ -198,7 +200,7 @@ void Output::patch(uint64_t offset, const std::vector<uint8_t> &bytes) {
     const ssize_t n =
         pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(start_offset_ + offset));
     if (n != static_cast<ssize_t>(bytes.size())) {
-        throw Error("cannot write " + name_ + ": " + errno_text());
+        throw tool::Error("cannot write " + name_ + ": " + errno_text());
     }
 }
 
@@ -209,7 +211,7 @@ void Output::commit() {
         if (owns_fd_) {
             const int fd = fd_;
             fd_ = -1;
-            if (close(fd) != 0) throw Error("cannot write " + name_ + ": " + errno_text());
+            if (close(fd) != 0) throw tool::Error("cannot write " + name_ + ": " + errno_text());
         }
         return;
     }
@@ -232,13 +234,13 @@ void Output::commit() {
     }
     const bool closed = close(fd_) == 0;
     fd_ = -1;
-    if (!settled || !closed) throw Error("cannot write " + name_ + ": " + errno_text());
+    if (!settled || !closed) throw tool::Error("cannot write " + name_ + ": " + errno_text());
     if (rename(temp_path_.c_str(), target_.c_str()) != 0) {
         const std::string reason = errno_text();
         unlink(temp_path_.c_str());
         forget_pending();
         committed_ = true;
-        throw Error("cannot write " + name_ + ": " + reason);
+        throw tool::Error("cannot write " + name_ + ": " + reason);
     }
     forget_pending();
     committed_ = true;

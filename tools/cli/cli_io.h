@@ -1,4 +1,4 @@
-// cli_io.h - files, errors and exit codes shared by g726enc and g726dec
+// cli_io.h - the input and output files of g726enc and g726dec
 #pragma once
 
 #include <sys/stat.h>
@@ -9,25 +9,12 @@
 #include <istream>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tool_error.h"
+
 namespace cli {
-
-inline constexpr int kExitIoError = 1;  // unreadable input, unwritable output, bad file contents
-inline constexpr int kExitUsage = 2;    // bad options or arguments
-
-// A failure to report as one line on standard error, with its exit code.
-class Error : public std::runtime_error {
-  public:
-    Error(const std::string &message, int exit_code = kExitIoError)
-        : std::runtime_error(message), exit_code_(exit_code) {}
-    int exit_code() const { return exit_code_; }
-
-  private:
-    int exit_code_;
-};
 
 // Which file an open input or output is, to tell when they are the same.
 struct FileIdentity {

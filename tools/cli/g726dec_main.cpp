@@ -38,10 +38,10 @@ void read_prefix(cli::Input &input, std::vector<uint8_t> &bytes, size_t limit) {
                         static_cast<std::streamsize>(limit - have));
     bytes.resize(have + static_cast<size_t>(input.stream().gcount()));
     if (input.stream().bad())
-        throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+        throw tool::Error("cannot read " + input.name() + ": " + cli::errno_text());
     if (bytes.size() >= kRiffBytes && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
         std::memcmp(bytes.data() + 8, "WAVE", 4) == 0) {
-        throw cli::Error(input.name() + " is a WAV file; g726dec reads raw G.726");
+        throw tool::Error(input.name() + " is a WAV file; g726dec reads raw G.726");
     }
 }
 
@@ -72,7 +72,7 @@ void print_ranking(const Detection &d) {
 }
 
 int run_detect(const Options &o) {
-    if (!o.output.empty()) throw cli::Error("--detect writes no OUTPUT", cli::kExitUsage);
+    if (!o.output.empty()) throw tool::Error("--detect writes no OUTPUT", tool::kExitUsage);
     cli::Input input(o.input);
     std::vector<uint8_t> prefix;
     const Detection d = detect(
@@ -100,7 +100,7 @@ std::string forcing_options(const Reading &r) {
 
 int run(const Options &o) {
     if (o.detect) return run_detect(o);
-    if (o.output.empty()) throw cli::Error("OUTPUT is required", cli::kExitUsage);
+    if (o.output.empty()) throw tool::Error("OUTPUT is required", tool::kExitUsage);
     const bool auto_rate = is_auto(o.rate) || is_auto(o.bits);
     const bool auto_packing = is_auto(o.packing);
     int bits = auto_rate ? 0 : cli::code_bits(o.rate, o.bits);
@@ -109,9 +109,9 @@ int run(const Options &o) {
 
     int skip_bits = o.skip_bits;
     if (skip_bits < 0 || (!auto_rate && skip_bits >= bits))
-        throw cli::Error("--skip-bits must be 0 to " + std::to_string(bits - 1) + " at " +
-                             std::to_string(bits * 8) + " kbit/s",
-                         cli::kExitUsage);
+        throw tool::Error("--skip-bits must be 0 to " + std::to_string(bits - 1) + " at " +
+                              std::to_string(bits * 8) + " kbit/s",
+                          tool::kExitUsage);
     // The start of the stream is read first, to refuse a WAV file and for
     // detection, and then decoded with the rest.
     std::vector<uint8_t> prefix;
@@ -132,7 +132,7 @@ int run(const Options &o) {
                 message += ", for example " + forcing_options(d.ranked[0]) + " or " +
                            forcing_options(d.ranked[1]);
             }
-            throw cli::Error(message);
+            throw tool::Error(message);
         }
         bits = d.ranked.front().bits;
         packing = d.ranked.front().packing;
@@ -153,9 +153,8 @@ int run(const Options &o) {
                                : wav::pcm16_header(kRate, 1, 0));
     }
 
-    StreamDecoder decoder(bits, packing);
-    BitSkipper skipper(skip_bits, packing);
-    std::vector<uint8_t> in_bytes, aligned, out_bytes;
+    StreamDecoder decoder(bits, packing, skip_bits);
+    std::vector<uint8_t> in_bytes, out_bytes;
     std::vector<int16_t> samples;
     uint64_t total_bytes = 0, total_samples = 0;
     bool first = true;
@@ -170,14 +169,13 @@ int run(const Options &o) {
                                 static_cast<std::streamsize>(in_bytes.size()));
             got = static_cast<size_t>(input.stream().gcount());
             if (input.stream().bad())
-                throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+                throw tool::Error("cannot read " + input.name() + ": " + cli::errno_text());
         }
         first = false;
         total_bytes += got;
         samples.clear();
-        aligned.clear();
-        skipper.feed(in_bytes.data(), got, aligned);
-        decoder.decode(aligned.data(), aligned.size(), samples);
+        decoder.decode(in_bytes.data(), got, samples);
+        if (!input.stream()) decoder.finish(samples);
         total_samples += samples.size();
         out_bytes.clear();
         wav::append_le16(out_bytes, samples.data(), samples.size());
@@ -185,7 +183,7 @@ int run(const Options &o) {
     }
     if (!o.raw && !streaming) {
         if (total_samples > 0x7FFFFFF0u)
-            throw cli::Error(input.name() + ": too long for a WAV file");
+            throw tool::Error(input.name() + ": too long for a WAV file");
         output.patch(0, wav::pcm16_header(kRate, 1, static_cast<uint32_t>(total_samples)));
     }
     output.commit();

@@ -136,8 +136,11 @@ class Encoder {
           split_(bits, Packing::msb),
           repack_(bits, packing),
           decoder_(bits, Packing::msb) {
-        if (g726_enc_init(&handle_) != G726_ENC_OK) throw cli::Error("out of memory");
-        g726_enc_setFormat(handle_, &bits_);
+        if (g726_enc_init(&handle_) != G726_ENC_OK) throw tool::Error("out of memory");
+        if (g726_enc_setFormat(handle_, &bits_) != G726_ENC_OK) {
+            g726_enc_deInit(&handle_);
+            throw tool::Error("the encoder refused " + std::to_string(bits_) + "-bit codewords");
+        }
     }
     Encoder(const Encoder &) = delete;
     Encoder &operator=(const Encoder &) = delete;
@@ -147,12 +150,12 @@ class Encoder {
     const std::vector<uint8_t> &encode(const std::vector<int16_t> &samples, bool original = true) {
         out_.clear();
         if (samples.empty()) return out_;
-        if (samples.size() > 0x3FFFFFFF) throw cli::Error("block too large");
+        if (samples.size() > 0x3FFFFFFF) throw tool::Error("block too large");
         lib_out_.resize(G726_ENC_OUTPUT_BOUND(samples.size(), bits_));
         const g726_enc_input in{samples.data(), 0, static_cast<int32_t>(2 * samples.size())};
         int count = 0;
         if (g726_enc(handle_, &in, lib_out_.data(), &count) != G726_ENC_OK) {
-            throw cli::Error("encoder failed");
+            throw tool::Error("encoder failed");
         }
         lib_out_.resize(static_cast<size_t>(count));
         total_samples_ += samples.size();
@@ -209,7 +212,7 @@ int run(const Options &o) {
     try {
         source.emplace(input.stream(), o.raw);
     } catch (const wav::FormatError &e) {
-        throw cli::Error(input.name() + ": " + e.what());
+        throw tool::Error(input.name() + ": " + e.what());
     }
     cli::Output output(o.output, input);
 
@@ -223,10 +226,10 @@ int run(const Options &o) {
         try {
             more = source->read(samples);
         } catch (const std::runtime_error &e) {
-            throw cli::Error(input.name() + ": " + e.what());
+            throw tool::Error(input.name() + ": " + e.what());
         }
         if (input.stream().bad())
-            throw cli::Error("cannot read " + input.name() + ": " + cli::errno_text());
+            throw tool::Error("cannot read " + input.name() + ": " + cli::errno_text());
         total += samples.size();
         const std::vector<uint8_t> &out = encoder.encode(samples);
         output.write(out);

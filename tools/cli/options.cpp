@@ -24,13 +24,14 @@ int code_bits(const std::string &rate, const std::string &bits) {
     int value = 0;
     if (!bits.empty()) {
         if (!parse_int(bits, value) || value < 2 || value > 5) {
-            throw Error("bits must be 2 to 5, not '" + bits + "'", kExitUsage);
+            throw tool::Error("bits must be 2 to 5, not '" + bits + "'", tool::kExitUsage);
         }
         return value;
     }
     if (!rate.empty()) {
         if (!parse_int(rate, value) || (value != 16 && value != 24 && value != 32 && value != 40)) {
-            throw Error("rate must be 16, 24, 32 or 40 kbit/s, not '" + rate + "'", kExitUsage);
+            throw tool::Error("rate must be 16, 24, 32 or 40 kbit/s, not '" + rate + "'",
+                              tool::kExitUsage);
         }
         return value / 8;
     }
@@ -44,7 +45,8 @@ std::string lower_case(std::string text) {
 
 Packing packing(const std::string &name) {
     if (const auto p = parse_packing(lower_case(name))) return *p;
-    throw Error("packing must be msb, lsb, aal2 or rfc3551, not '" + name + "'", kExitUsage);
+    throw tool::Error("packing must be msb, lsb, aal2 or rfc3551, not '" + name + "'",
+                      tool::kExitUsage);
 }
 
 const char *const kPackingHelp =
@@ -68,16 +70,16 @@ int parse_and_run(const char *program, CLI::App &app, int argc, char **argv,
         for (char &c : message)
             if (c == '\n') c = ' ';
         std::fprintf(stderr, "%s: %s (try '%s --help')\n", program, message.c_str(), program);
-        return kExitUsage;
+        return tool::kExitUsage;
     }
     try {
         return run();
-    } catch (const Error &e) {
+    } catch (const tool::Error &e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return e.exit_code();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());
-        return kExitIoError;
+        return tool::kExitFailure;
     }
 }
 

@@ -13,14 +13,14 @@ class App;
 namespace cli {
 
 // The code width from --rate (kbit/s) or --bits, whichever was given
-// (empty when not); 4 bits (32 kbit/s) when neither. Throws cli::Error
+// (empty when not); 4 bits (32 kbit/s) when neither. Throws tool::Error
 // with the usage exit code for a value out of range.
 int code_bits(const std::string &rate, const std::string &bits);
 
 // The name in lower case: option values are taken in any case.
 std::string lower_case(std::string text);
 
-// The packing of a name in any case; throws cli::Error with the usage exit
+// The packing of a name in any case; throws tool::Error with the usage exit
 // code for an unknown one.
 Packing packing(const std::string &name);
 
@@ -29,7 +29,7 @@ extern const char *const kPackingHelp;
 
 // Parses the command line and calls run, turning every failure into one
 // line on standard error ("program: message") and the exit status: usage
-// errors 2, the rest as the cli::Error says (1 for anything else).
+// errors 2, the rest as the tool::Error says (1 for anything else).
 int parse_and_run(const char *program, CLI::App &app, int argc, char **argv,
                   const std::function<int()> &run);
 

@@ -1,6 +1,11 @@
 // codeword_stream.cpp - the two byte orders of raw G.726 streams
 #include "streams/codeword_stream.h"
 
+#include <type_traits>
+
+#include "codec/g726_pack.h"
+#include "codec/g726_tables.h"
+
 std::optional<Packing> parse_packing(const std::string &name) {
     if (name == "msb" || name == "aal2") return Packing::msb;
     if (name == "lsb" || name == "rfc3551") return Packing::lsb;
@@ -11,30 +16,35 @@ const char *packing_name(Packing p) {
     return p == Packing::msb ? "msb" : "lsb";
 }
 
+CodewordReader::CodewordReader(int bits, Packing packing, int skip)
+    : bits_(bits), packing_(packing) {
+    // The unpacker holds bits - skip bits of a codeword begun before the
+    // stream: the first codeword it completes ends with the skipped bits.
+    if (skip > 0) {
+        held_ = bits - skip;
+        drop_first_ = true;
+    }
+}
+
 void CodewordReader::feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &codes) {
-    const uint32_t mask = (1u << bits_) - 1;
-    for (size_t i = 0; i < count; ++i) {
-        // Skipped bits are never held: at the top of the first byte when
-        // most significant bit first, at the bottom otherwise.
-        const int fresh = 8 - skip_;
-        if (packing_ == Packing::msb) {
-            acc_ = (acc_ << 8) | bytes[i];  // new bits enter at the bottom
-            held_ += fresh;
-            while (held_ >= bits_) {
-                held_ -= bits_;
-                codes.push_back(static_cast<uint8_t>((acc_ >> held_) & mask));
-            }
-            acc_ &= (1u << held_) - 1;
+    const size_t start = codes.size();
+    g726_with_width(bits_, [&](auto width) {
+        auto unpack = [&](auto lsb_first) {
+            g726_unpacker<width, lsb_first> unpacker{acc_, held_};
+            codes.resize(start + unpacker.max_codes(count));
+            codes.resize(start + unpacker.feed(bytes, count, codes.data() + start));
+            acc_ = unpacker.acc;
+            held_ = unpacker.held;
+        };
+        if (packing_ == Packing::lsb) {
+            unpack(std::true_type{});
         } else {
-            acc_ |= (uint32_t{bytes[i]} >> skip_) << held_;  // new bits enter at the top
-            held_ += fresh;
-            while (held_ >= bits_) {
-                codes.push_back(static_cast<uint8_t>(acc_ & mask));
-                acc_ >>= bits_;
-                held_ -= bits_;
-            }
+            unpack(std::false_type{});
         }
-        skip_ = 0;
+    });
+    if (drop_first_ && codes.size() > start) {
+        codes.erase(codes.begin() + static_cast<std::ptrdiff_t>(start));
+        drop_first_ = false;
     }
 }
 
@@ -59,6 +69,13 @@ void CodewordWriter::put(uint32_t code, std::vector<uint8_t> &out) {
     }
 }
 
+void CodewordWriter::flush(std::vector<uint8_t> &out) {
+    if (held_ == 0) return;
+    out.push_back(static_cast<uint8_t>(packing_ == Packing::msb ? acc_ << (8 - held_) : acc_));
+    acc_ = 0;
+    held_ = 0;
+}
+
 std::vector<uint8_t> repack(const std::vector<uint8_t> &msb, int bits, Packing packing) {
     if (packing == Packing::msb) return msb;
     std::vector<uint8_t> codes, out;
@@ -66,21 +83,4 @@ std::vector<uint8_t> repack(const std::vector<uint8_t> &msb, int bits, Packing p
     CodewordWriter writer(bits, packing);
     for (uint8_t c : codes) writer.put(c, out);
     return out;
-}
-
-void BitSkipper::feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &out) {
-    if (skip_ == 0) {
-        out.insert(out.end(), bytes, bytes + count);
-        return;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t b = bytes[i];
-        if (have_) {
-            out.push_back(static_cast<uint8_t>(packing_ == Packing::msb
-                                                   ? held_ << skip_ | b >> (8 - skip_)
-                                                   : held_ >> skip_ | b << (8 - skip_)));
-        }
-        held_ = b;
-        have_ = true;
-    }
 }

@@ -21,23 +21,27 @@ enum class Packing { msb, lsb };
 std::optional<Packing> parse_packing(const std::string &name);
 const char *packing_name(Packing p);
 
-// Splits bytes into codewords of `bits` bits, after skipping the first `skip`
-// bits of the stream (0..7, in the packing's bit order): a stream cut inside
-// a group of codewords that cross bytes starts at its first whole one.
+// Splits bytes into codewords of `bits` bits with the decoder library's own
+// unpacker, after skipping the first `skip` bits of the stream (0 ..
+// bits - 1, in the packing's bit order): a stream cut inside a codeword
+// starts at its first whole one.
 class CodewordReader {
   public:
-    CodewordReader(int bits, Packing packing, int skip = 0)
-        : bits_(bits), packing_(packing), skip_(skip) {}
+    CodewordReader(int bits, Packing packing, int skip = 0);
 
     // Appends the codewords that the bytes complete to codes.
     void feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &codes);
+    // Bits read and not yet part of a whole codeword.
+    int held_bits() const { return held_; }
 
   private:
     int bits_;
     Packing packing_;
-    int skip_;  // bits still to skip at the start
     uint32_t acc_ = 0;
-    int held_ = 0;  // bits in acc_
+    int held_ = 0;
+    // The skipped bits are read as the end of a codeword that began before
+    // the stream, which is then dropped.
+    bool drop_first_ = false;
 };
 
 // Joins codewords of `bits` bits into bytes.
@@ -49,6 +53,8 @@ class CodewordWriter {
     void put(uint32_t code, std::vector<uint8_t> &out);
     // Bits waiting for the rest of their byte.
     int pending_bits() const { return held_; }
+    // Completes the last byte with zero bits, if bits are waiting.
+    void flush(std::vector<uint8_t> &out);
 
   private:
     int bits_;
@@ -60,22 +66,3 @@ class CodewordWriter {
 // A whole stream of `bits`-bit codewords packed most significant bit first,
 // in the given packing.
 std::vector<uint8_t> repack(const std::vector<uint8_t> &msb, int bits, Packing packing);
-
-// Drops the first `skip` bits of a stream (0..7, in its packing's bit order)
-// and regroups the rest into bytes, so that a stream cut inside a group of
-// codewords that cross bytes (24 and 40 kbit/s) decodes from its first
-// whole codeword. The last byte's remaining bits, less than a byte, are
-// dropped too.
-class BitSkipper {
-  public:
-    BitSkipper(int skip, Packing packing) : skip_(skip), packing_(packing) {}
-
-    // Appends the regrouped bytes that the input completes to out.
-    void feed(const uint8_t *bytes, size_t count, std::vector<uint8_t> &out);
-
-  private:
-    int skip_;
-    Packing packing_;
-    bool have_ = false;
-    uint8_t held_ = 0;
-};

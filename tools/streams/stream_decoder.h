@@ -4,21 +4,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "streams/codeword_stream.h"
 
 class StreamDecoder {
   public:
-    StreamDecoder(int bits, Packing packing);
+    // skip: bits before the first whole codeword of a stream cut inside
+    // one (0 .. bits - 1). The library reads whole bytes, so a skipped
+    // stream is read codeword by codeword and repacked for it.
+    StreamDecoder(int bits, Packing packing, int skip = 0);
     StreamDecoder(const StreamDecoder &) = delete;
     StreamDecoder &operator=(const StreamDecoder &) = delete;
     ~StreamDecoder();
 
     // Appends the samples that the bytes complete to out.
     void decode(const uint8_t *bytes, size_t count, std::vector<int16_t> &out);
+    // At the end of the stream: appends the samples of the whole codewords
+    // that repacking still holds (a skipped stream's last byte may hold
+    // some), so that every whole codeword of the stream is decoded.
+    void finish(std::vector<int16_t> &out);
 
   private:
+    void decode_bytes(const uint8_t *bytes, size_t count, std::vector<int16_t> &out);
+
     int bits_;
     void *handle_ = nullptr;
+    struct Realigner {
+        CodewordReader reader;
+        CodewordWriter writer;
+        std::vector<uint8_t> codes, bytes;
+        uint64_t codewords = 0, samples = 0;
+    };
+    std::optional<Realigner> realign_;
 };

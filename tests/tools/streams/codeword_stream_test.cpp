@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#include "codec/g726_codeword_decoder.h"
+#include "codec/g726_state.h"
+#include "streams/stream_decoder.h"
+
 namespace {
 
 // Codewords written in either order read back unchanged, and land where
@@ -44,6 +48,66 @@ TEST(CodewordStream, BothOrders) {
     EXPECT_EQ(parse_packing("aal2"), Packing::msb);
     EXPECT_EQ(parse_packing("rfc3551"), Packing::lsb);
     EXPECT_FALSE(parse_packing("big"));
+}
+
+// The codewords of a stream after its first `skip` bits, one bit at a time
+// in the packing's order: the model the reader is checked against.
+std::vector<uint8_t> model_codewords(const std::vector<uint8_t> &bytes, int bits, Packing p,
+                                     int skip) {
+    std::vector<int> stream_bits;
+    for (uint8_t byte : bytes)
+        for (int k = 0; k < 8; ++k)
+            stream_bits.push_back(p == Packing::lsb ? (byte >> k) & 1 : (byte >> (7 - k)) & 1);
+    std::vector<uint8_t> codes;
+    for (size_t pos = static_cast<size_t>(skip);
+         pos + static_cast<size_t>(bits) <= stream_bits.size(); pos += static_cast<size_t>(bits)) {
+        unsigned code = 0;
+        for (int k = 0; k < bits; ++k) {
+            const int bit = stream_bits[pos + static_cast<size_t>(k)];
+            code = p == Packing::lsb ? code | static_cast<unsigned>(bit) << k
+                                     : code << 1 | static_cast<unsigned>(bit);
+        }
+        codes.push_back(static_cast<uint8_t>(code));
+    }
+    return codes;
+}
+
+// Skipping the bits before a cut stream's first whole codeword keeps every
+// whole codeword after them, to the last, at every width, offset and length,
+// fed in one piece or byte by byte; the stream decoder decodes exactly
+// those.
+TEST(CodewordStream, SkipKeepsEveryWholeCodeword) {
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < 23; ++i) stream.push_back(static_cast<uint8_t>(i * 151 + 7));
+    for (int bits = 2; bits <= 5; ++bits) {
+        for (Packing p : {Packing::msb, Packing::lsb}) {
+            for (int skip = 0; skip < bits; ++skip) {
+                for (size_t length = 1; length <= stream.size(); ++length) {
+                    const std::vector<uint8_t> bytes(stream.begin(),
+                                                     stream.begin() + static_cast<long>(length));
+                    const std::vector<uint8_t> expected = model_codewords(bytes, bits, p, skip);
+                    std::vector<uint8_t> whole, piecewise;
+                    CodewordReader(bits, p, skip).feed(bytes.data(), bytes.size(), whole);
+                    CodewordReader reader(bits, p, skip);
+                    for (uint8_t b : bytes) reader.feed(&b, 1, piecewise);
+                    ASSERT_EQ(whole, expected) << bits << " " << skip << " " << length;
+                    ASSERT_EQ(piecewise, expected) << bits << " " << skip << " " << length;
+
+                    std::vector<int16_t> decoded;
+                    StreamDecoder decoder(bits, p, skip);
+                    decoder.decode(bytes.data(), bytes.size(), decoded);
+                    decoder.finish(decoded);
+                    g726_coding_state state{};
+                    state.codeBits = bits;
+                    g726_coding_reset(&state);
+                    std::vector<int16_t> direct(expected.size());
+                    g726_decode_codewords(&state, expected.data(), expected.size(), direct.data(),
+                                          nullptr);
+                    ASSERT_EQ(decoded, direct) << bits << " " << skip << " " << length;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
