@@ -53,8 +53,8 @@ constexpr unsigned kXcr0Avx = 1u << 2;
 // it is missing, the instruction runs as BSR and gives another answer.
 bool cpu_has_avx2() {
     unsigned eax, ebx, ecx, edx;
-    const unsigned max_leaf = __get_cpuid_max(0, nullptr);
-    if (max_leaf < 7) return false;
+    // GCC's __get_cpuid_max returns unsigned, Clang's int.
+    if (static_cast<unsigned>(__get_cpuid_max(0, nullptr)) < 7) return false;
     __cpuid(1, eax, ebx, ecx, edx);
     if (!(ecx & bit_AVX) || !(ecx & bit_OSXSAVE)) return false;
     unsigned xcr0_lo, xcr0_hi;
@@ -62,7 +62,7 @@ bool cpu_has_avx2() {
     if ((xcr0_lo & (kXcr0Sse | kXcr0Avx)) != (kXcr0Sse | kXcr0Avx)) return false;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     if (!(ebx & bit_AVX2) || !(ebx & bit_BMI) || !(ebx & bit_BMI2)) return false;
-    if (__get_cpuid_max(0x80000000, nullptr) < 0x80000001) return false;
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000, nullptr)) < 0x80000001) return false;
     __cpuid(0x80000001, eax, ebx, ecx, edx);
     return (ecx & bit_LZCNT) != 0;
 }
