@@ -162,8 +162,9 @@ G726_DEC_API int g726_dec_setFormat(void *handle, const int *format);
 /*
  * Decodes the bytes of 'in', together with the bits of a codeword left
  * unfinished by earlier calls, into 'out': one 16-bit sample (host byte
- * order; the reconstructed signal, clamped to 16 bits) for every codeword
- * they complete.
+ * order) for every codeword they complete. The sample is four times G.726's
+ * 14-bit reconstructed signal, clamped to 16 bits, which is the range of the
+ * encoder's input.
  *
  * 'out' must have room for G726_DEC_OUTPUT_BOUND(in->length, bits) samples;
  * the call does not know the buffer's size and does not check it. 'out' need

@@ -211,12 +211,36 @@ Reader::Reader(std::istream &in) : in_(in) {
             have_format = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!have_format) throw FormatError("data chunk before fmt chunk");
-            size_unknown_ = size == kUnknownSize;
-            data_left_ = size;
+            start_data(size);
             return;
         } else if (!skip(in_, uint64_t{size} + (size & 1u))) {
             throw FormatError("truncated WAV file");
         }
+    }
+}
+
+void Reader::start_data(uint32_t size) {
+    size_unknown_ = size == kUnknownSize;
+    data_left_ = size;
+    pad_after_data_ = (size & 1u) != 0;
+}
+
+// After a data chunk: the rest of it (less than a frame) and its pad byte,
+// then the chunks up to the next data chunk, whose samples follow on those
+// of the last. Chunks other than data, a second fmt chunk among them, are
+// skipped. False at the end of the file.
+bool Reader::next_data_chunk() {
+    if (!skip(in_, data_left_ + (pad_after_data_ ? 1 : 0))) return false;
+    data_left_ = 0;
+    for (;;) {
+        unsigned char header[8];
+        if (!read_exactly(in_, header, sizeof header)) return false;
+        const uint32_t size = le32(header + 4);
+        if (std::memcmp(header, "data", 4) == 0) {
+            start_data(size);
+            return true;
+        }
+        if (!skip(in_, uint64_t{size} + (size & 1u))) return false;
     }
 }
 
@@ -226,7 +250,13 @@ size_t Reader::read(std::vector<double> &out, size_t max_frames) {
     // the header claims: memory follows what is read.
     const size_t frames_per_read = std::max<size_t>(1, kMaxReadBytes / frame_bytes);
     uint64_t want = uint64_t{std::min(max_frames, frames_per_read)} * frame_bytes;
-    if (!size_unknown_) want = std::min(want, data_left_);
+    if (!size_unknown_) {
+        while (!ended_ && data_left_ < frame_bytes) {
+            if (!next_data_chunk()) ended_ = true;
+        }
+        if (ended_) return 0;
+        want = std::min(want, data_left_);
+    }
     want -= want % frame_bytes;
     if (want == 0) return 0;
 
@@ -237,6 +267,7 @@ size_t Reader::read(std::vector<double> &out, size_t max_frames) {
         if (!size_unknown_) truncated_ = true;
         data_left_ = 0;
         size_unknown_ = false;
+        ended_ = true;
     } else if (!size_unknown_) {
         data_left_ -= got;
     }

@@ -35,7 +35,8 @@ struct Format {
 };
 
 // Streams the sample frames of a WAV file as doubles in -1 .. 1, the
-// channels mixed down to one by averaging.
+// channels mixed down to one by averaging. The samples of every data chunk
+// are read, in order.
 class Reader {
   public:
     // Reads the header up to the start of the sample data; throws
@@ -55,10 +56,15 @@ class Reader {
     bool truncated() const { return truncated_; }
 
   private:
+    void start_data(uint32_t size);
+    bool next_data_chunk();
+
     std::istream &in_;
     Format format_;
-    uint64_t data_left_ = 0;  // bytes of sample data not yet read
+    uint64_t data_left_ = 0;  // bytes of the current data chunk not yet read
     bool size_unknown_ = false;
+    bool pad_after_data_ = false;
+    bool ended_ = false;
     bool truncated_ = false;
     std::vector<unsigned char> buffer_;
 };
@@ -70,6 +76,10 @@ int16_t to_pcm16(double v);
 // G.711 expansion to 16-bit linear, as the standard's decoding tables.
 int16_t alaw_to_linear(uint8_t code);
 int16_t mulaw_to_linear(uint8_t code);
+
+// The most 16-bit mono frames a WAV file holds: the RIFF size, 36 bytes of
+// header and two bytes a frame, must fit 32 bits.
+inline constexpr uint32_t kMaxPcm16Frames = (0xFFFFFFFFu - 36) / 2;
 
 // The 44-byte header of a 16-bit PCM file with `frames` frames.
 std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels, uint32_t frames);

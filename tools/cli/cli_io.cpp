@@ -1,12 +1,15 @@
-// cli_io.cpp - the input and output files of g726enc and g726dec
+// cli_io.cpp - the input and output files of g726enc and g726dec, their
+// standard streams and the signals that end them
 #include "cli/cli_io.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -14,23 +17,31 @@ namespace cli {
 
 namespace {
 
-// The temporary file a signal handler must remove: a fixed buffer, since
-// the handler may only use async-signal-safe calls.
-char pending_temp[4096];
-volatile sig_atomic_t have_pending_temp = 0;
+bool closed_at_start[3] = {false, false, false};
 
-void forget_pending() {
-    have_pending_temp = 0;
+// The files a signal handler must remove: fixed buffers, since the handler
+// may only make async-signal-safe calls. Slot 0 is a temporary file, slot 1
+// a new file the run created where a dangling symlink pointed.
+struct PendingFile {
+    char path[PATH_MAX];
+    volatile sig_atomic_t set;
+};
+PendingFile pending[2];
+
+void remember_pending(int slot, const std::string &path) {
+    if (path.size() >= sizeof pending[slot].path) return;
+    pending[slot].set = 0;
+    std::memcpy(pending[slot].path, path.c_str(), path.size() + 1);
+    pending[slot].set = 1;
 }
 
-void remember_pending(const std::string &path) {
-    if (path.size() >= sizeof pending_temp) return;
-    std::memcpy(pending_temp, path.c_str(), path.size() + 1);
-    have_pending_temp = 1;
+void forget_pending(int slot) {
+    pending[slot].set = 0;
 }
 
 extern "C" void on_fatal_signal(int sig) {
-    if (have_pending_temp) unlink(pending_temp);
+    for (const PendingFile &p : pending)
+        if (p.set) unlink(p.path);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -51,38 +62,67 @@ FileIdentity identity_of(const struct stat &st) {
             S_ISREG(st.st_mode)};
 }
 
-// The descriptor a name stands for, as the shell reads /dev/stdout and
-// /dev/fd/N: the open file itself (its offset, its append mode), not the
-// file reopened from the start. -1 for any other name.
-int descriptor_named(const std::string &path) {
-    if (path == "-" || path == "/dev/stdout") return STDOUT_FILENO;
-    for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const size_t n = std::strlen(prefix);
-        if (path.compare(0, n, prefix) != 0) continue;
+// N for a name of the form /dev/fd/N or /proc/self/fd/N (or /proc/PID/fd/N
+// with this process's PID); -1 for any other.
+int descriptor_in_name(const std::string &path) {
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (const std::string &prefix :
+         {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
         int fd = -1;
         const char *end = path.data() + path.size();
-        const auto [ptr, ec] = std::from_chars(path.data() + n, end, fd);
+        const auto [ptr, ec] = std::from_chars(path.data() + prefix.size(), end, fd);
         if (ec == std::errc() && ptr == end && fd >= 0) return fd;
     }
     return -1;
 }
 
-// The file a chain of symlinks ends at; the path itself when it is not a
-// link, and the final name when the chain ends at a file yet to be made.
-// A link into /proc or /dev/fd names an open file, not a path to replace:
-// it is left for the kernel to follow.
-std::string follow_links(std::string path, const std::string &name) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<size_t>(n) >= target.size()) return path;
-        const std::string next(target.data(), static_cast<size_t>(n));
-        if (next.compare(0, 6, "/proc/") == 0 || next.compare(0, 8, "/dev/fd/") == 0) return path;
+// The descriptor a name stands for, as the shell reads /dev/stdout and
+// /dev/fd/N: the name itself, or a chain of symlinks that reaches one such
+// name (as /dev/stdout -> /proc/self/fd/1 does). Only recognised here: a
+// name that stands for no descriptor is opened, and so resolved, by the
+// kernel. -1 for any other name.
+int descriptor_named(std::string path) {
+    for (int hops = 0; hops <= 40; ++hops) {
+        if (const int fd = descriptor_in_name(path); fd >= 0) return fd;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return -1;
+        const std::string next(target, static_cast<size_t>(n));
         path = next.front() == '/' ? next : directory_of(path) + "/" + next;
     }
-    throw tool::Error("cannot write " + name + ": Too many levels of symbolic links");
+    return -1;
+}
+
+bool open_for_writing(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
+// The path of the file an open descriptor is, as the kernel resolved it;
+// nothing where the system cannot say, or the file has no name any more.
+std::optional<std::string> path_of_descriptor(int fd) {
+#if defined(__linux__)
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target || target[0] != '/') return std::nullopt;
+    std::string path(target, static_cast<size_t>(n));
+    // A name that no longer reaches the file.
+    struct stat by_name {
+    }, by_fd{};
+    if (stat(path.c_str(), &by_name) != 0 || fstat(fd, &by_fd) != 0 ||
+        by_name.st_dev != by_fd.st_dev || by_name.st_ino != by_fd.st_ino)
+        return std::nullopt;
+    return path;
+#elif defined(F_GETPATH)
+    char target[PATH_MAX];
+    if (fcntl(fd, F_GETPATH, target) != 0) return std::nullopt;
+    return std::string(target);
+#else
+    (void)fd;
+    return std::nullopt;
+#endif
 }
 
 void refuse_input(const std::string &name, const struct stat &st, const Input &input) {
@@ -95,19 +135,70 @@ void refuse_input(const std::string &name, const struct stat &st, const Input &i
     }
 }
 
+// The temporary file's name beside target: ".NAME.XXXXXX", with NAME cut
+// short where the whole would pass the longest name a directory holds.
+std::string temporary_name(const std::string &target) {
+    constexpr size_t kLongestName = NAME_MAX;
+    constexpr size_t kDecoration = 8;  // "." and ".XXXXXX"
+    std::string base = base_of(target);
+    if (base.size() + kDecoration > kLongestName) base.resize(kLongestName - kDecoration);
+    return directory_of(target) + "/." + base + ".XXXXXX";
+}
+
 }  // namespace
 
 std::string errno_text() {
     return std::strerror(errno);
 }
 
+void guard_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        closed_at_start[fd] = true;
+        // The lowest free number: this one.
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+bool standard_stream_was_closed(int fd) {
+    return fd >= 0 && fd <= 2 && closed_at_start[fd];
+}
+
 void install_signal_cleanup() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, on_fatal_signal);
+    for (int sig :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = on_fatal_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+void finish_standard_output(int earlier_errno) {
+    errno = 0;
+    std::cout.flush();
+    const bool failed = std::cout.fail() || std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (failed) {
+        if (errno == 0) errno = earlier_errno;
+        throw tool::Error("cannot write standard output: " +
+                          (errno ? errno_text() : std::string("write error")));
+    }
+    if (standard_stream_was_closed(STDOUT_FILENO)) {
+        throw tool::Error("cannot write standard output: it is closed");
+    }
 }
 
 Input::Input(const std::string &path) : path_(path), name_(path == "-" ? "(stdin)" : path) {
     struct stat st {};
     if (path == "-") {
+        if (standard_stream_was_closed(STDIN_FILENO))
+            throw tool::Error("cannot read standard input: it is closed");
         stream_ = &std::cin;
         if (fstat(STDIN_FILENO, &st) == 0) identity_ = identity_of(st);
         return;
@@ -123,29 +214,32 @@ Input::Input(const std::string &path) : path_(path), name_(path == "-" ? "(stdin
 
 Output::Output(const std::string &path, const Input &input)
     : name_(path == "-" ? "(stdout)" : path) {
-    if (const int fd = descriptor_named(path);
-        fd >= 0 && (path == "-" || fcntl(fd, F_GETFL) >= 0)) {
-        if (fcntl(fd, F_GETFL) < 0)
-            throw tool::Error("cannot write " + name_ + ": " + errno_text());
-        open_in_place(fd, false);
+    const int named = path == "-" ? STDOUT_FILENO : descriptor_named(path);
+    if (named >= 0 && standard_stream_was_closed(named)) {
+        throw tool::Error("cannot write " + name_ + ": the descriptor is closed");
+    }
+    if (named >= 0 && open_for_writing(named)) {
+        use_descriptor(named, false);
+    } else if (named >= 0 && fcntl(named, F_GETFL) < 0) {
+        throw tool::Error("cannot write " + name_ + ": " + errno_text());
+    } else if (path == "-") {
+        throw tool::Error("cannot write " + name_ + ": not open for writing");
     } else {
-        target_ = follow_links(path, name_);
-        struct stat st {};
-        if (stat(target_.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-            open_replacement(target_, input);
+        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            open_existing(fd, input);
             return;
         }
-        if (S_ISDIR(st.st_mode)) throw tool::Error("cannot write " + path + ": Is a directory");
-        const int opened = open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-        if (opened < 0) throw tool::Error("cannot write " + path + ": " + errno_text());
-        open_in_place(opened, true);
+        if (errno != ENOENT) throw tool::Error("cannot write " + name_ + ": " + errno_text());
+        open_new(path, input);
+        return;
     }
     struct stat st {};
     if (fstat(fd_, &st) != 0) throw tool::Error("cannot write " + name_ + ": " + errno_text());
     refuse_input(name_, st, input);
 }
 
-void Output::open_in_place(int fd, bool owned) {
+void Output::use_descriptor(int fd, bool owned) {
     fd_ = fd;
     owns_fd_ = owned;
     if (isatty(fd_)) {
@@ -159,28 +253,85 @@ void Output::open_in_place(int fd, bool owned) {
     start_offset_ = position >= 0 ? static_cast<uint64_t>(position) : 0;
 }
 
-void Output::open_replacement(const std::string &target, const Input &input) {
+// An existing file the kernel opened for writing: a device or FIFO is
+// written in place; a regular file is replaced, or where its directory
+// cannot take the temporary file, truncated and written in place.
+void Output::open_existing(int fd, const Input &input) {
     struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
-        refuse_input(name_, st, input);
-        replaced_ = st;
+    if (fstat(fd, &st) != 0) {
+        const std::string reason = errno_text();
+        close(fd);
+        throw tool::Error("cannot write " + name_ + ": " + reason);
     }
-    std::string temp = directory_of(target) + "/." + base_of(target) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) throw tool::Error("cannot write " + name_ + ": " + errno_text());
+    if (!S_ISREG(st.st_mode)) {
+        use_descriptor(fd, true);
+        return;
+    }
+    try {
+        refuse_input(name_, st, input);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    const std::optional<std::string> target = path_of_descriptor(fd);
+    if (target && start_replacement(*target)) {
+        replaced_ = st;
+        close(fd);
+        return;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        const std::string reason = errno_text();
+        close(fd);
+        throw tool::Error("cannot write " + name_ + ": " + reason);
+    }
+    use_descriptor(fd, true);
+}
+
+bool Output::start_replacement(const std::string &target) {
+    std::string temp = temporary_name(target);
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    fd_ = fd;
     owns_fd_ = true;
-    temp_path_ = name.data();
-    remember_pending(temp_path_);
+    temp_path_ = temp;
+    target_ = target;
+    remember_pending(0, temp_path_);
     seekable_ = true;
+    start_offset_ = 0;
+    return true;
+}
+
+// A name that does not exist yet. A plain name gets a temporary file beside
+// it; a dangling symlink is followed by the kernel to where it creates the
+// file (so the protection of links applies), and that file is then replaced
+// like any other.
+void Output::open_new(const std::string &path, const Input &input) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        if (!start_replacement(path))
+            throw tool::Error("cannot write " + name_ + ": " + errno_text());
+        return;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) throw tool::Error("cannot write " + name_ + ": " + errno_text());
+    if (const std::optional<std::string> created = path_of_descriptor(fd)) {
+        created_path_ = *created;
+        remember_pending(1, created_path_);
+    }
+    open_existing(fd, input);
 }
 
 Output::~Output() {
     if (owns_fd_ && fd_ >= 0) close(fd_);
-    if (temp_path_.empty() || committed_) return;
-    unlink(temp_path_.c_str());
-    forget_pending();
+    if (committed_) return;
+    if (!temp_path_.empty()) {
+        unlink(temp_path_.c_str());
+        forget_pending(0);
+    }
+    if (!created_path_.empty()) {
+        unlink(created_path_.c_str());
+        forget_pending(1);
+    }
 }
 
 void Output::write(const void *data, size_t size) {
@@ -213,6 +364,8 @@ void Output::commit() {
             fd_ = -1;
             if (close(fd) != 0) throw tool::Error("cannot write " + name_ + ": " + errno_text());
         }
+        committed_ = true;
+        forget_pending(1);
         return;
     }
     bool settled;
@@ -237,12 +390,10 @@ void Output::commit() {
     if (!settled || !closed) throw tool::Error("cannot write " + name_ + ": " + errno_text());
     if (rename(temp_path_.c_str(), target_.c_str()) != 0) {
         const std::string reason = errno_text();
-        unlink(temp_path_.c_str());
-        forget_pending();
-        committed_ = true;
         throw tool::Error("cannot write " + name_ + ": " + reason);
     }
-    forget_pending();
+    forget_pending(0);
+    forget_pending(1);
     committed_ = true;
 }
 

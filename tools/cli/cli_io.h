@@ -1,4 +1,5 @@
-// cli_io.h - the input and output files of g726enc and g726dec
+// cli_io.h - the input and output files of g726enc and g726dec, their
+// standard streams and the signals that end them
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +16,26 @@
 #include "tool_error.h"
 
 namespace cli {
+
+// Standard input, output and error as the program found them: a closed one
+// is opened on /dev/null, so that no file the program opens later takes its
+// number and is read or written by mistake. Call first thing in main.
+void guard_standard_streams();
+// Whether descriptor 0, 1 or 2 was closed when the program started.
+bool standard_stream_was_closed(int fd);
+
+// Puts the handler that removes a pending temporary file (see Output) on
+// every signal that ends the process by default and may arrive while one
+// exists: INT, TERM, HUP, QUIT, PIPE, XFSZ, USR1, USR2 and ALRM. The
+// handler removes the file and ends the process by the same signal. A
+// signal that was ignored when the program started stays ignored.
+void install_signal_cleanup();
+
+// Flushes standard output; a failed write there (a full device, a closed
+// pipe, a standard output that was closed at start) is a tool::Error.
+// earlier_errno: errno as a failed write that has already happened left
+// it, for the message.
+void finish_standard_output(int earlier_errno = 0);
 
 // Which file an open input or output is, to tell when they are the same.
 struct FileIdentity {
@@ -38,24 +59,31 @@ class Input {
     std::optional<FileIdentity> identity_;
 };
 
-// The output of a run, written as the classic Unix tools write theirs.
-//   "-", /dev/stdout and /dev/fd/N   the open descriptor, where it stands;
-//   a device, FIFO or socket         opened and written in place;
-//   a regular file, new or not       a temporary file in its directory,
-//                                    renamed over it by commit(), so that
-//                                    a failed or interrupted run leaves no
-//                                    partial file and an existing file
-//                                    untouched; an existing file keeps its
-//                                    mode, and its owner where allowed.
-// A symlink is followed to its target, which is written as above, so the
-// link stays. A terminal is refused (the stream is binary), and so is the
-// input itself under any name.
+// The output of a run, written as the classic Unix tools write theirs, with
+// every name resolved by the kernel:
+//   "-", and names that lead to a descriptor (/dev/stdout, /dev/stderr,
+//   /dev/fd/N, /proc/self/fd/N, links to them) when it is open for
+//   writing: that descriptor, where it stands (its offset, its append
+//   mode);
+//   a device or FIFO: opened and written in place;
+//   an existing regular file: opened for writing (so permissions, links
+//   and the kernel's protection of links are what they are for the shell),
+//   then replaced through a temporary file in the directory of the file
+//   actually opened, renamed over it by commit(), so that a failed or
+//   interrupted run leaves it untouched; it keeps its mode, and its owner
+//   where allowed. Where that directory cannot be written, the file is
+//   truncated and written in place, as `cat >` would;
+//   a new file: written to a temporary file beside it and renamed, or,
+//   when the name is a dangling symlink, created where the kernel puts it
+//   and replaced as above.
+// A terminal is refused (the stream is binary), and so is the input itself
+// under any name.
 class Output {
   public:
     Output(const std::string &path, const Input &input);
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
-    ~Output();  // removes the temporary file unless committed
+    ~Output();  // removes the temporary file (and a file it created) unless committed
 
     void write(const void *data, size_t size);
     void write(const std::vector<uint8_t> &bytes) { write(bytes.data(), bytes.size()); }
@@ -67,21 +95,20 @@ class Output {
     const std::string &name() const { return name_; }
 
   private:
-    void open_in_place(int fd, bool owned);
-    void open_replacement(const std::string &target, const Input &input);
+    void use_descriptor(int fd, bool owned);
+    void open_existing(int fd, const Input &input);
+    bool start_replacement(const std::string &target);
+    void open_new(const std::string &path, const Input &input);
 
-    std::string name_, target_, temp_path_;
+    std::string name_, target_, temp_path_, created_path_;
     int fd_ = -1;
+    int replaced_fd_ = -1;  // the opened file a replacement stands for
     bool owns_fd_ = false;
     uint64_t start_offset_ = 0;
     bool seekable_ = false;
     bool committed_ = false;
     std::optional<struct stat> replaced_;  // the regular file being replaced
 };
-
-// Removes the pending temporary file and exits when SIGINT, SIGTERM, SIGHUP
-// or SIGPIPE arrives.
-void install_signal_cleanup();
 
 std::string errno_text();
 

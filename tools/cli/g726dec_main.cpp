@@ -89,6 +89,7 @@ int run_detect(const Options &o) {
         std::printf("cannot tell (%s)\n", d.reason.c_str());
     }
     print_ranking(d);
+    cli::finish_standard_output();
     return 0;
 }
 
@@ -182,7 +183,7 @@ int run(const Options &o) {
         output.write(out_bytes);
     }
     if (!o.raw && !streaming) {
-        if (total_samples > 0x7FFFFFF0u)
+        if (total_samples > wav::kMaxPcm16Frames)
             throw tool::Error(input.name() + ": too long for a WAV file");
         output.patch(0, wav::pcm16_header(kRate, 1, static_cast<uint32_t>(total_samples)));
     }
@@ -204,6 +205,7 @@ int run(const Options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    cli::guard_standard_streams();
     std::ios::sync_with_stdio(false);
     cli::install_signal_cleanup();
 

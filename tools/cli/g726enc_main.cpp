@@ -274,6 +274,7 @@ int run(const Options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    cli::guard_standard_streams();
     std::ios::sync_with_stdio(false);
     cli::install_signal_cleanup();
 

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 
@@ -64,7 +65,17 @@ int parse_and_run(const char *program, CLI::App &app, int argc, char **argv,
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success &e) {
-        return app.exit(e);
+        // --help and --version: their text must reach standard output.
+        errno = 0;
+        const int status = app.exit(e);
+        const int write_errno = errno;
+        try {
+            finish_standard_output(write_errno);
+        } catch (const tool::Error &error) {
+            std::fprintf(stderr, "%s: %s\n", program, error.what());
+            return tool::kExitFailure;
+        }
+        return status;
     } catch (const CLI::ParseError &e) {
         std::string message = e.what();
         for (char &c : message)

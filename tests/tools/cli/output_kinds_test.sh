@@ -4,7 +4,10 @@
 # process substitution, /dev/stdout and /dev/fd/N, symlinks, and existing
 # files whose mode and owner must stay. Each case runs both tools and checks
 # the bytes written, what became of the output's name, and that no
-# temporary file is left.
+# temporary file is left. Then what the kernel decides and the shell would
+# do: /dev/std* in a private mount namespace, permissions as an
+# unprivileged user, protected symlinks, a file size limit, signals caught
+# and ignored, writes to a full device and closed standard streams.
 #   output_kinds_test.sh G726ENC G726DEC VOICE.WAV
 set -uo pipefail
 enc=$1 dec=$2 wav=$3
@@ -121,6 +124,148 @@ for entry in "${tools[@]}"; do
 
   no_leftovers "$d" "$tool"
 done
+
+# --- What the kernel and the shell decide -------------------------------
+x="$root/x"
+mkdir -p "$x"
+E=(timeout 60 "$enc")
+D=(timeout 60 "$dec")
+
+# /dev/stderr and /dev/stdin are links into /proc/self/fd: the descriptor is
+# written, or where it is not open for writing the file it names, and the
+# links stay. In a private mount namespace, so the real /dev is untouched.
+if unshare -m --propagation private true 2>/dev/null; then
+  printf 'x' >"$x/o"
+  unshare -m --propagation private bash -c '
+    mount -t tmpfs tmpfs /dev || exit 3
+    ln -s /proc/self/fd/2 /dev/stderr; ln -s /proc/self/fd/0 /dev/stdin; ln -s /proc/self/fd/1 /dev/stdout
+    timeout 60 "$1" -q "$3" /dev/stderr 2>"$4/log.bin" || exit 4
+    timeout 60 "$2" -q "$5" /dev/stdin <"$4/o" || exit 5
+    for f in stderr stdin stdout; do [ -L /dev/$f ] || exit 6; done
+    [ -z "$(find /dev -name ".*")" ] || exit 7' _ "$enc" "$dec" "$wav" "$x" "$root/ref.g726"
+  rc=$?
+  [ $rc -eq 0 ] || fail "/dev/std* in a private /dev: step $rc"
+  cmp -s "$x/log.bin" "$root/ref.g726" || fail "/dev/stderr: the stream did not go to descriptor 2"
+  cmp -s "$x/o" "$root/ref.wav" || fail "/dev/stdin: the file behind it was not written"
+else
+  echo "unshare not allowed: /dev/std* cases skipped"
+fi
+
+# As an unprivileged user: a write-protected file of one's own is refused,
+# as the shell's > refuses it; a writable file in a directory one cannot
+# write is written in place, as cat > writes it; /dev/stderr is a descriptor
+# the shell opened, written whatever its name's owner.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  cp "$wav" "$x/in.wav" && chmod 0644 "$x/in.wav" && chmod 0755 "$x" "$root"
+  mkdir -p "$x/own" && chown nobody "$x/own"
+  runuser -u nobody -- sh -c 'printf old >"$1"; chmod 0444 "$1"' _ "$x/own/ro.g726"
+  err=$(runuser -u nobody -- "${E[@]}" -q "$x/in.wav" "$x/own/ro.g726" 2>&1)
+  rc=$?
+  [ $rc -eq 1 ] && [[ $err == *"Permission denied"* ]] || fail "write-protected output: exit $rc: $err"
+  [ "$(cat "$x/own/ro.g726")" = old ] || fail "write-protected output was replaced"
+  mkdir -p "$x/locked" && printf old >"$x/locked/w.g726" && chown nobody "$x/locked/w.g726"
+  runuser -u nobody -- "${E[@]}" -q "$x/in.wav" "$x/locked/w.g726" || fail "writable file in a locked directory: exit $?"
+  cmp -s "$x/locked/w.g726" "$root/ref.g726" || fail "writable file in a locked directory: not written"
+  runuser -u nobody -- "${E[@]}" -q "$x/in.wav" /dev/stderr 2>"$x/stderr.g726" || fail "nobody to /dev/stderr: exit $?"
+  cmp -s "$x/stderr.g726" "$root/ref.g726" || fail "nobody to /dev/stderr: other bytes"
+  no_leftovers "$x" "unprivileged"
+
+  # A link planted by another user in a sticky world-writable directory is
+  # not followed by root where the kernel protects such links.
+  if [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)" = 1 ]; then
+    mkdir -p "$x/sticky" && chmod 1777 "$x/sticky"
+    printf precious >"$x/precious"
+    runuser -u nobody -- ln -s "$x/precious" "$x/sticky/out.g726"
+    "${E[@]}" -q "$wav" "$x/sticky/out.g726" 2>/dev/null && fail "root followed a protected symlink"
+    [ "$(cat "$x/precious")" = precious ] || fail "a protected symlink's target was replaced"
+  else
+    echo "fs.protected_symlinks is off: protected link case skipped"
+  fi
+else
+  echo "not root: unprivileged cases skipped"
+fi
+
+# A file size limit ends the run by SIGXFSZ; the temporary file goes.
+head -c 1000000 /dev/zero >"$x/long.raw"
+{ (ulimit -f 100; exec "${E[@]}" --raw -q "$x/long.raw" "$x/limited.g726"); } 2>/dev/null
+rc=$?
+[ $rc -eq $((128 + $(kill -l XFSZ))) ] || fail "file size limit: exit $rc"
+[ ! -e "$x/limited.g726" ] || fail "file size limit: an output was left"
+no_leftovers "$x" "file size limit"
+
+# Each signal that ends a run removes the temporary file first (and the
+# file a dangling symlink was made to point at), and the tool then dies by
+# it. The input is a FIFO that never ends, so the run is in the middle. The
+# tool runs on its own here (timeout would take the signals itself), with a
+# watchdog that kills it should it hang.
+mkfifo "$x/endless"
+exec 7<>"$x/endless"
+ln -s "$x/made-for-link.g726" "$x/dangling.g726"
+start_endless() {  # ENV-OPTION OUTPUT: the tool's pid in $pid
+  env "$1" "$enc" -q --raw "$x/endless" "$2" 2>/dev/null &
+  pid=$!
+  (sleep 60; kill -9 $pid 2>/dev/null) &
+  watchdog=$!
+}
+stop_watchdog() { kill $watchdog 2>/dev/null; wait $watchdog 2>/dev/null; }
+for sig in INT TERM HUP QUIT PIPE XFSZ USR1 USR2 ALRM; do
+  for out in "$x/signalled.g726" "$x/dangling.g726"; do
+    start_endless --default-signal "$out"
+    for _ in $(seq 100); do [ -n "$(find "$x" -name '.*.??????')" ] && break; sleep 0.05; done
+    kill -s "$sig" $pid
+    wait $pid 2>/dev/null
+    rc=$?
+    stop_watchdog
+    [ $rc -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig: exit $rc"
+    no_leftovers "$x" "SIG$sig"
+  done
+  [ ! -e "$x/signalled.g726" ] || fail "SIG$sig: an output was left"
+  [ ! -e "$x/made-for-link.g726" ] || fail "SIG$sig: the file made for a dangling link was left"
+done
+
+# Signals ignored when the tool starts stay ignored: nohup, and a shell's
+# trap '' in front of exec.
+for sig in HUP INT; do
+  start_endless --ignore-signal="$sig" "$x/ignored.g726"
+  sleep 0.3
+  kill -s "$sig" $pid
+  sleep 0.3
+  kill -0 $pid 2>/dev/null || fail "SIG$sig was ignored at start and still ended the run"
+  kill -s TERM $pid
+  wait $pid 2>/dev/null
+  stop_watchdog
+done
+exec 7>&-
+no_leftovers "$x" "ignored signals"
+
+# Output that cannot be written is a failure, not a success: the verdict of
+# --detect, --help and --version on a full device, and standard streams
+# closed at start (the one a run needs is reported; a closed standard input
+# is never read as if it were a file the tool opened).
+if [ -c /dev/full ]; then
+  for c in "$dec --detect $root/ref.g726" "$dec --version" "$enc --help" "$enc -V" "$dec --help"; do
+    read -r -a cmd <<<"$c"
+    err=$(timeout 60 "${cmd[@]}" 2>&1 >/dev/full)
+    rc=$?
+    [ $rc -eq 1 ] && [[ $err == *"No space left on device"* ]] && [ "$(wc -l <<<"$err")" -eq 1 ] ||
+      fail "$c to a full device: exit $rc: $err"
+  done
+fi
+err=$("${E[@]}" --raw - "$x/from-closed.g726" 2>&1 <&-)
+[ $? -eq 1 ] && [[ $err == *"standard input"* ]] || fail "closed standard input: $err"
+[ ! -e "$x/from-closed.g726" ] || fail "closed standard input: an output was written"
+err=$("${E[@]}" -q "$wav" - 2>&1 >&-)
+[ $? -eq 1 ] || fail "closed standard output: $err"
+err=$("${D[@]}" --detect "$root/ref.g726" 2>&1 >&-)
+[ $? -eq 1 ] || fail "--detect with standard output closed: $err"
+"${E[@]}" -q "$wav" "$x/no-stderr.g726" 2>&- || fail "closed standard error: exit $?"
+cmp -s "$x/no-stderr.g726" "$root/ref.g726" || fail "closed standard error: other bytes"
+
+# A name as long as a directory holds: the temporary file's name is cut to fit.
+long="$x/$(printf 'n%.0s' $(seq 245)).g726"
+"${E[@]}" -q "$wav" "$long" || fail "a 250-byte name: exit $?"
+cmp -s "$long" "$root/ref.g726" || fail "a 250-byte name: other bytes"
+no_leftovers "$x" "long name"
 
 if [ $failures -ne 0 ]; then
   echo "$failures failures" >&2
