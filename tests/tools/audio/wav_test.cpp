@@ -149,6 +149,29 @@ TEST(WavReader, DataEndingEarlyOrOfUnknownSize) {
     }
 }
 
+// The samples of every data chunk are read, in order, whatever lies between
+// them: another chunk, an odd-sized data chunk's pad byte, a second fmt.
+TEST(WavReader, EveryDataChunkInOrder) {
+    const std::vector<uint8_t> one = build_wav({.bits = 8}, ramp(101));  // odd: a pad byte
+    const std::vector<uint8_t> two = build_wav({.bits = 8}, ramp(40));
+    // The second file's chunks after its "WAVE" (fmt and data) follow the
+    // first file's, with a LIST chunk between them.
+    std::vector<uint8_t> joined = one;
+    const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    joined.insert(joined.end(), list.begin(), list.end());
+    joined.insert(joined.end(), two.begin() + 12, two.end());
+    const uint32_t riff = static_cast<uint32_t>(joined.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        joined[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
+    std::vector<double> expected = read_all(one);
+    const std::vector<double> second = read_all(two);
+    expected.insert(expected.end(), second.begin(), second.end());
+    std::istringstream in(std::string(joined.begin(), joined.end()));
+    wav::Reader reader(in);
+    EXPECT_EQ(reader.read_all(), expected);
+    EXPECT_FALSE(reader.truncated());
+}
+
 TEST(WavWriter, RoundTrip) {
     std::vector<int16_t> samples = {0, 1, -1, 32767, -32768, 1234};
     std::ostringstream out;

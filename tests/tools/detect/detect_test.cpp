@@ -248,6 +248,9 @@ TEST(Detect, CommandLine) {
                   .exit_code,
               0);
     EXPECT_EQ(tool_test::read_file(dir / "found.wav"), tool_test::read_file(dir / "by-hand.wav"));
+    // Every whole codeword after the skipped bits, to the last.
+    EXPECT_EQ(tool_test::read_file(dir / "by-hand.wav").size(),
+              44 + 2 * ((8 * (bytes.size() - 1001) - static_cast<size_t>(skip)) / 3));
     const tool_test::RunResult limited =
         tool_test::run({G726DEC_PATH, "--detect", "-r", "24", cut});
     EXPECT_EQ(std::count(limited.out.begin(), limited.out.end(), '\n'), 7);  // 2 packings x 3
