@@ -3,6 +3,7 @@
 # pkg-config file, and the command-line tools with their manual pages and
 # bash completion.
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/g726_pc.cmake)
 
 # The prefix is found from the .pc file's own place (pkg-config's
 # pcfiledir), so an install with "cmake --install --prefix" anywhere, or a
@@ -46,14 +47,18 @@ function(g726_install_library name header prefix description)
   install(FILES ${PROJECT_BINARY_DIR}/${name}Config.cmake ${PROJECT_BINARY_DIR}/${name}ConfigVersion.cmake
     DESTINATION ${cmake_dir})
 
-  set(G726_PC_NAME ${name})
-  set(G726_PC_DESCRIPTION "${description}")
   if(BUILD_SHARED_LIBS)
-    set(G726_PC_CFLAGS "")
+    set(cflags "")
   else()
-    set(G726_PC_CFLAGS " -D${prefix}_STATIC")
+    set(cflags " -D${prefix}_STATIC")
   endif()
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/g726.pc.in ${PROJECT_BINARY_DIR}/${name}.pc @ONLY)
+  if(APPLE AND BUILD_SHARED_LIBS)
+    set(rpath TRUE)
+  else()
+    set(rpath FALSE)
+  endif()
+  g726_configure_pc(${PROJECT_BINARY_DIR}/${name}.pc ${name} "${description}" ${PROJECT_VERSION}
+                    "${cflags}" ${rpath})
   install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 

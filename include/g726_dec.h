@@ -77,6 +77,20 @@
 #endif
 /* clang-format on */
 
+/* In C++ (11 and later) the output bounds below are a function template
+   rather than casts, so that no argument type makes a cast useless
+   (-Wuseless-cast) or old-style (-Wold-style-cast). Not part of the
+   interface: use the macros. */
+#if defined(__cplusplus) && \
+    (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
+#define G726_DEC_BOUND_TEMPLATE_
+template <class N, class B, class S = size_t, class W = uint64_t>
+constexpr S g726_dec_output_bound_(N nbytes, B bits) {
+    return static_cast<S>((static_cast<W>(nbytes) * 8u + static_cast<W>(bits) - 1u) /
+                          static_cast<W>(bits));
+}
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -120,10 +134,8 @@ typedef struct g726_dec_input {
  * or one sample less. Usable in constant expressions, e.g.
  * G726_DEC_OUTPUT_BOUND(80, 4) == 160 for 20 ms at 32 kbit/s.
  */
-#ifdef __cplusplus
-#define G726_DEC_OUTPUT_BOUND(nbytes, bits)                                                        \
-    (static_cast<size_t>((static_cast<uint64_t>(nbytes) * 8u + static_cast<uint64_t>(bits) - 1u) / \
-                         static_cast<uint64_t>(bits)))
+#ifdef G726_DEC_BOUND_TEMPLATE_
+#define G726_DEC_OUTPUT_BOUND(nbytes, bits) g726_dec_output_bound_((nbytes), (bits))
 #else
 #define G726_DEC_OUTPUT_BOUND(nbytes, bits) \
     ((size_t)(((uint64_t)(nbytes)*8u + (uint64_t)(bits)-1u) / (uint64_t)(bits)))

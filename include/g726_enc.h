@@ -77,6 +77,19 @@
 #endif
 /* clang-format on */
 
+/* In C++ (11 and later) the output bounds below are a function template
+   rather than casts, so that no argument type makes a cast useless
+   (-Wuseless-cast) or old-style (-Wold-style-cast). Not part of the
+   interface: use the macros. */
+#if defined(__cplusplus) && \
+    (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
+#define G726_ENC_BOUND_TEMPLATE_
+template <class N, class B, class S = size_t, class W = uint64_t>
+constexpr S g726_enc_output_bound_(N nsamples, B bits) {
+    return static_cast<S>((static_cast<W>(nsamples) * static_cast<W>(bits) + 7u) / 8u);
+}
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -111,9 +124,8 @@ typedef struct g726_enc_input {
  * is this bound or one byte less. Usable in constant expressions, e.g.
  * G726_ENC_OUTPUT_BOUND(160, 5) == 100 for 20 ms at 40 kbit/s.
  */
-#ifdef __cplusplus
-#define G726_ENC_OUTPUT_BOUND(nsamples, bits) \
-    (static_cast<size_t>((static_cast<uint64_t>(nsamples) * static_cast<uint64_t>(bits) + 7u) / 8u))
+#ifdef G726_ENC_BOUND_TEMPLATE_
+#define G726_ENC_OUTPUT_BOUND(nsamples, bits) g726_enc_output_bound_((nsamples), (bits))
 #else
 #define G726_ENC_OUTPUT_BOUND(nsamples, bits) \
     ((size_t)(((uint64_t)(nsamples) * (uint64_t)(bits) + 7u) / 8u))

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config binutils clang clang-format libclang-rt-14-dev
   libgtest-dev libbenchmark-dev libcli11-dev libsoxr-dev valgrind
-  g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user g++-mingw-w64-x86-64-posix
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf g++-mipsel-linux-gnu
+  g++-i686-linux-gnu qemu-user g++-mingw-w64-x86-64-posix libc++-14-dev libc++abi-14-dev
 )
 
 missing=()

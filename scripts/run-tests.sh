@@ -2,11 +2,13 @@
 # The whole test suite on a fresh machine: installs what is missing, checks
 # the sources' formatting, then builds and tests the release build, the
 # AddressSanitizer and UndefinedBehaviorSanitizer build, the thread test
-# under ThreadSanitizer, every test program under valgrind memcheck; cross
-# builds for aarch64 and big-endian s390x whose tests run under qemu-user,
-# and Windows builds (shared and static, MinGW-w64) that are built,
-# installed, linked and export-checked; and runs the fuzzers (60 s each; set
-# FUZZ_SECONDS to change it).
+# under ThreadSanitizer, every test program under valgrind memcheck, a
+# clang++ and libc++ build; cross builds for aarch64, big-endian s390x,
+# 32-bit ARM and MIPS (whose tests run under qemu-user) and i686 (run
+# through its own loader); Windows builds (shared and static, MinGW-w64)
+# that are built, installed, linked and export-checked; and runs the
+# fuzzers (60 s each; set FUZZ_SECONDS to change it). Each step says how
+# long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,23 +21,30 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 step() {
-  local preset=$1
+  local preset=$1 start=$SECONDS
   shift
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --parallel "$jobs"
   ctest --preset "$preset" --parallel "$jobs" "$@" | tee "$log"
   passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")))
+  echo "== $preset: $((SECONDS - start)) s"
 }
 
 step release
 step sanitize
 step tsan -R '^Threads\.'
 step memcheck
+step clang-libcxx
 step aarch64
 step s390x
+step armhf
+step mipsel
+step i686
 step mingw-shared
 step mingw-static
+start=$SECONDS
 bash scripts/run-fuzzers.sh
-passed=$((passed + 2))
+echo "== fuzzers: $((SECONDS - start)) s"
+passed=$((passed + 3))
 echo "all builds: $passed passed, 0 failed"

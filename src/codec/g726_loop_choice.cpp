@@ -1,45 +1,12 @@
-// g726_loop_choice.cpp - loop selection, and the processor check beside it
+// g726_loop_choice.cpp - which loops this processor can run: the processor
+// check, shared by the encoder and the decoder
 #include "codec/g726_loop_choice.h"
-
-#include "codec/g726_coder.h"
 
 #if G726_HAVE_AVX2_LOOP
 #include <cpuid.h>
 #endif
 
 namespace {
-
-template <int Bits>
-int32_t encode_portable(g726_enc_state *state, const unsigned char *samples, int32_t n,
-                        unsigned char *out) {
-    return g726_encode_loop<Bits, g726_scalar_predictor>(state, samples, n, out);
-}
-
-// Two of GCC's passes cost a one-sample call more than they save. The
-// straight-line vectorizer puts the six zero-coefficient updates into
-// vectors and takes them out again for the products (17 instructions a
-// call); partial redundancy elimination keeps values alive across the
-// sample and spills them (13 a call).
-#if defined(__GNUC__) && !defined(__clang__)
-#define G726_ONE_SAMPLE_CODE __attribute__((optimize("no-tree-slp-vectorize", "no-tree-pre")))
-#else
-#define G726_ONE_SAMPLE_CODE
-#endif
-
-// A one-sample call is straight-line code on the record's own form of the
-// history: from two or three samples on, widening it pays.
-template <int Bits>
-G726_ONE_SAMPLE_CODE int32_t encode_one_sample_portable(g726_enc_state *state,
-                                                        const unsigned char *sample, int32_t,
-                                                        unsigned char *out) {
-    return g726_encode_loop<Bits, g726_one_sample_predictor>(state, sample, 1, out);
-}
-
-template <int Bits, bool LsbFirst>
-int32_t decode_portable(g726_dec_state *state, const unsigned char *bytes, int32_t n,
-                        unsigned char *out) {
-    return g726_decode_loop<Bits, LsbFirst, g726_scalar_predictor>(state, bytes, n, out);
-}
 
 #if G726_HAVE_AVX2_LOOP
 // The register state the operating system saves on a context switch (XCR0):
@@ -69,19 +36,6 @@ bool cpu_has_avx2() {
 #endif
 
 }  // namespace
-
-const g726_encoders g726_portable_encoders[4] = {
-    {encode_portable<2>, encode_one_sample_portable<2>},
-    {encode_portable<3>, encode_one_sample_portable<3>},
-    {encode_portable<4>, encode_one_sample_portable<4>},
-    {encode_portable<5>, encode_one_sample_portable<5>},
-};
-const g726_decode_fn g726_portable_decoders[2][4] = {
-    {decode_portable<2, false>, decode_portable<3, false>, decode_portable<4, false>,
-     decode_portable<5, false>},
-    {decode_portable<2, true>, decode_portable<3, true>, decode_portable<4, true>,
-     decode_portable<5, true>},
-};
 
 bool g726_loop_available(int32_t loop) {
     switch (loop) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs a consumer of the installed library.
-#   consumer_test.sh find_package|pkg-config|dlopen PREFIX WORKDIR CC
+# Builds and runs a consumer of the installed library. With pkg-config, a C
+# consumer compiled as C99 and as C89 with -pedantic, and a C++ one under
+# -Wuseless-cast -Wold-style-cast.
+#   consumer_test.sh find_package|pkg-config|dlopen PREFIX WORKDIR CC [CXX]
 #   consumer_test.sh static SOURCE_DIR WORKDIR CC   (builds and installs a
 #                                                    static library first)
 set -euo pipefail
-mode=$1 where=$2 work=$3 cc=$4
+mode=$1 where=$2 work=$3 cc=$4 cxx=${5:-c++}
 here=$(cd "$(dirname "$0")" && pwd)
 cflags=(-std=c99 -Wall -Wextra -Wpedantic -Werror)
 rm -rf "$work"
@@ -21,10 +23,16 @@ case $mode in
     find_package_consumer "$where"
     ;;
   pkg-config)
-    # shellcheck disable=SC2046
-    "$cc" "${cflags[@]}" "$here/consumer.c" -o "$work/consumer" \
-      $(PKG_CONFIG_PATH="$where/lib/pkgconfig" pkg-config --cflags --libs g726enc g726dec) -Wl,-rpath,"$where/lib"
+    read -r -a flags <<<"$(PKG_CONFIG_PATH="$where/lib/pkgconfig" pkg-config --cflags --libs g726enc g726dec)"
+    flags+=(-Wl,-rpath,"$where/lib")
+    "$cc" "${cflags[@]}" "$here/consumer.c" -o "$work/consumer" "${flags[@]}"
     "$work/consumer"
+    "$cc" -std=c89 -pedantic -Wall -Wextra -Werror "$here/consumer.c" -o "$work/consumer-c89" "${flags[@]}"
+    "$work/consumer-c89"
+    "$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wold-style-cast \
+      $("$cxx" -Wuseless-cast -E -x c++ /dev/null >/dev/null 2>&1 && echo -Wuseless-cast) -Werror \
+      "$here/consumer.cpp" -o "$work/consumer-cxx" "${flags[@]}"
+    "$work/consumer-cxx"
     ;;
   dlopen)
     "$cc" "${cflags[@]}" -I"$where/include" "$here/consumer_dlopen.c" -o "$work/consumer" -ldl

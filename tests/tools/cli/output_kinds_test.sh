@@ -204,10 +204,14 @@ ln -s "$x/made-for-link.g726" "$x/dangling.g726"
 start_endless() {  # ENV-OPTION OUTPUT: the tool's pid in $pid
   env "$1" "$enc" -q --raw "$x/endless" "$2" 2>/dev/null &
   pid=$!
-  (sleep 60; kill -9 $pid 2>/dev/null) &
+  (sleep 60 </dev/null >/dev/null 2>&1; kill -9 $pid 2>/dev/null) </dev/null >/dev/null 2>&1 &
   watchdog=$!
 }
-stop_watchdog() { kill $watchdog 2>/dev/null; wait $watchdog 2>/dev/null; }
+stop_watchdog() {
+  pkill -P $watchdog sleep 2>/dev/null
+  kill $watchdog 2>/dev/null
+  wait $watchdog 2>/dev/null
+}
 for sig in INT TERM HUP QUIT PIPE XFSZ USR1 USR2 ALRM; do
   for out in "$x/signalled.g726" "$x/dangling.g726"; do
     start_endless --default-signal "$out"

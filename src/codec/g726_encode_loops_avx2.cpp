@@ -1,5 +1,5 @@
-// g726_loops_avx2.cpp - the loops of g726_coder.h instantiated with the AVX2
-// predictor, compiled for AVX2 through function attributes only
+// g726_encode_loops_avx2.cpp - the encoder loops of g726_coder.h with the
+// AVX2 predictor, compiled for AVX2 through function attributes only
 #include "codec/g726_loop_choice.h"
 
 #if G726_HAVE_AVX2_LOOP
@@ -25,13 +25,6 @@ __attribute__((flatten)) G726_AVX2_TARGET int32_t encode_avx2(g726_enc_state *st
     return g726_encode_loop<Bits, g726_avx2_predictor<true>>(state, samples, n, out);
 }
 
-template <int Bits, bool LsbFirst>
-__attribute__((flatten)) G726_AVX2_TARGET int32_t decode_avx2(g726_dec_state *state,
-                                                              const unsigned char *bytes, int32_t n,
-                                                              unsigned char *out) {
-    return g726_decode_loop<Bits, LsbFirst, g726_avx2_predictor<true>>(state, bytes, n, out);
-}
-
 }  // namespace
 
 const g726_encoders g726_avx2_encoders[4] = {
@@ -39,10 +32,6 @@ const g726_encoders g726_avx2_encoders[4] = {
     {encode_avx2<3>, encode_one_sample_avx2<3>},
     {encode_avx2<4>, encode_one_sample_avx2<4>},
     {encode_avx2<5>, encode_one_sample_avx2<5>},
-};
-const g726_decode_fn g726_avx2_decoders[2][4] = {
-    {decode_avx2<2, false>, decode_avx2<3, false>, decode_avx2<4, false>, decode_avx2<5, false>},
-    {decode_avx2<2, true>, decode_avx2<3, true>, decode_avx2<4, true>, decode_avx2<5, true>},
 };
 
 #endif  // G726_HAVE_AVX2_LOOP

@@ -1,8 +1,10 @@
-# Fails unless a shared library exports exactly EXPECTED (a ;-list) and
-# carries the name its users load it by. FORMAT says how to read it:
-#   elf    nm -D --defined-only, and the SONAME from objdump -p (NAME);
-#   pe     the DLL's export table from objdump -p ([Ordinal/Name Pointer] Table);
-#   macho  nm -gU (names with a leading _), and the install name from otool -D.
+# Fails unless a shared library exports exactly EXPECTED (a ;-list), carries
+# the name its users load it by, and needs nothing but the C library at run
+# time. FORMAT says how to read it:
+#   elf    nm -D --defined-only; the SONAME and NEEDED entries from objdump -p;
+#   pe     the DLL's export table and imported DLLs from objdump -p;
+#   macho  nm -gU (names with a leading _), the install name from otool -D and
+#          the libraries it loads from otool -L.
 # Variables: FORMAT, LIBRARY, EXPECTED, NAME, NM, OBJDUMP, OTOOL.
 set(found "")
 if(FORMAT STREQUAL "elf" OR FORMAT STREQUAL "macho")
@@ -60,3 +62,27 @@ if(DEFINED what)
   endif()
   message(STATUS "${what}: ${CMAKE_MATCH_1}")
 endif()
+
+# What the library loads: the C library (and the dynamic loader) only, no
+# C++ runtime, unwinder or compiler support library.
+if(FORMAT STREQUAL "elf")
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers)
+  string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
+  set(allowed "^NEEDED +(libc\\.so|libc\\.musl|ld-linux|ld\\.so)")
+elseif(FORMAT STREQUAL "pe")
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" needed "${headers}")
+  set(allowed "^DLL Name: (KERNEL32\\.dll|msvcrt\\.dll|ucrtbase\\.dll|api-ms-win-crt-)")
+else()
+  execute_process(COMMAND ${OTOOL} -L ${LIBRARY} OUTPUT_VARIABLE headers)
+  string(REGEX MATCHALL "\n[ \t]+[^ \t\n]+" needed "${headers}")
+  list(TRANSFORM needed STRIP)
+  list(FILTER needed EXCLUDE REGEX "${NAME}")
+  set(allowed "^/usr/lib/libSystem")
+endif()
+foreach(entry IN LISTS needed)
+  if(NOT entry MATCHES "${allowed}")
+    message(FATAL_ERROR "${LIBRARY} needs more than the C library: ${entry}")
+  endif()
+endforeach()
+message(STATUS "needs: ${needed}")
