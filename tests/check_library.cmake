@@ -5,7 +5,8 @@
 #   pe     the DLL's export table and imported DLLs from objdump -p;
 #   macho  nm -gU (names with a leading _), the install name from otool -D and
 #          the libraries it loads from otool -L.
-# Variables: FORMAT, LIBRARY, EXPECTED, NAME, NM, OBJDUMP, OTOOL.
+# Variables: FORMAT, LIBRARY, EXPECTED, NAME, NM, OBJDUMP, OTOOL, CHECK_NEEDS
+# (OFF skips the last check, for sanitized builds).
 set(found "")
 if(FORMAT STREQUAL "elf" OR FORMAT STREQUAL "macho")
   if(FORMAT STREQUAL "elf")
@@ -65,6 +66,9 @@ endif()
 
 # What the library loads: the C library (and the dynamic loader) only, no
 # C++ runtime, unwinder or compiler support library.
+if(DEFINED CHECK_NEEDS AND NOT CHECK_NEEDS)
+  return()
+endif()
 if(FORMAT STREQUAL "elf")
   execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers)
   string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
