@@ -1,4 +1,4 @@
-/* The public interfaces from C99, linked against the two libraries: result
+/* The public interfaces from C99, linked against the three libraries: result
  * codes, output bounds, version macros, and golden streams at every width,
  * made by integer arithmetic only so that they are the same on every
  * machine (this program also runs under emulation on other architectures,
@@ -8,6 +8,7 @@
 
 #include "g726_dec.h"
 #include "g726_enc.h"
+#include "g726_mc.h"
 
 static int failures = 0;
 
@@ -24,7 +25,10 @@ static int failures = 0;
 #error "G726_ENC_VERSION_NUMBER"
 #endif
 #if G726_DEC_VERSION_NUMBER != G726_ENC_VERSION_NUMBER
-#error "the two libraries come from one version"
+#error "the libraries come from one version"
+#endif
+#if G726_MC_VERSION_NUMBER != G726_ENC_VERSION_NUMBER
+#error "the libraries come from one version"
 #endif
 
 enum { SIGNAL = 4000, STREAM = 2000 };
@@ -177,6 +181,88 @@ static void decoder_interface(void) {
     CHECK(g726_dec_deInit(&handle) == G726_DEC_ERR_NULL);
 }
 
+/* Three channels of a group, planar and interleaved, give the bytes and
+   samples of a handle per channel. */
+static void group_interface(void) {
+    enum { CHANNELS = 3, LENGTH = 160, BYTES = G726_MC_ENCODE_BOUND(LENGTH, 3) };
+    static int16_t a[SIGNAL], b[SIGNAL];
+    static unsigned char c[STREAM];
+    static int16_t rows[LENGTH * CHANNELS];
+    static unsigned char coded[CHANNELS][BYTES];
+    static unsigned char single[G726_ENC_OUTPUT_BOUND(LENGTH, 3)];
+    static int16_t decoded[CHANNELS][G726_MC_DECODE_BOUND(BYTES, 3)];
+    static int16_t single_decoded[G726_DEC_OUTPUT_BOUND(BYTES, 3)];
+    const void *in[CHANNELS];
+    void *out[CHANNELS];
+    int count[CHANNELS] = {-1, -1, -1};
+    void *group = NULL, *handle = NULL;
+    int format = 3, decode = 3 | G726_MC_DECODE, bad = 3 | G726_MC_LSB_FIRST, k, ch, n = -1;
+    g726_mc_frame frame;
+    g726_enc_input enc_in;
+    g726_dec_input dec_in;
+
+    CHECK(G726_MC_ENCODE_BOUND(160, 4) == 80 && G726_MC_DECODE_BOUND(80, 4) == 160);
+    CHECK(BYTES == 60 && G726_MC_DECODE_BOUND(BYTES, 3) == 160);
+    make_signals(a, b, c);
+    for (k = 0; k < LENGTH; ++k) {
+        rows[k * CHANNELS + 0] = a[k];
+        rows[k * CHANNELS + 1] = b[k];
+        rows[k * CHANNELS + 2] = a[k + 1000];
+    }
+    for (ch = 0; ch < CHANNELS; ++ch) out[ch] = coded[ch];
+
+    CHECK(g726_mc_init(&group, 0) == G726_MC_ERR_CHANNELS && group == NULL);
+    CHECK(g726_mc_init(&group, CHANNELS) == G726_MC_OK && group != NULL);
+    CHECK(g726_mc_setFormat(group, &bad) == G726_MC_ERR_FORMAT);
+    frame.in = NULL;
+    frame.interleaved = rows;
+    frame.out = out;
+    frame.count = count;
+    frame.restart = NULL;
+    frame.length = LENGTH;
+    CHECK(g726_mc(group, &frame) == G726_MC_ERR_FORMAT && count[0] == -1);
+    CHECK(g726_mc_setFormat(group, &format) == G726_MC_OK);
+    CHECK(g726_mc(group, &frame) == G726_MC_OK);
+    CHECK(g726_mc_setFormat(group, &decode) == G726_MC_ERR_FORMAT);
+    CHECK(g726_mc_deInit(&group) == G726_MC_OK && group == NULL);
+
+    enc_in.reserved = 0;
+    enc_in.length = 2 * LENGTH;
+    for (ch = 0; ch < CHANNELS; ++ch) {
+        enc_in.samples = ch == 0 ? a : ch == 1 ? b : a + 1000;
+        CHECK(g726_enc_init(&handle) == G726_ENC_OK &&
+              g726_enc_setFormat(handle, &format) == G726_ENC_OK);
+        CHECK(g726_enc(handle, &enc_in, single, &n) == G726_ENC_OK);
+        CHECK(count[ch] == BYTES && n == BYTES && memcmp(single, coded[ch], BYTES) == 0);
+        g726_enc_deInit(&handle);
+    }
+
+    for (ch = 0; ch < CHANNELS; ++ch) {
+        in[ch] = coded[ch];
+        out[ch] = decoded[ch];
+    }
+    frame.in = in;
+    frame.interleaved = NULL;
+    CHECK(g726_mc_init(&group, CHANNELS) == G726_MC_OK &&
+          g726_mc_setFormat(group, &decode) == G726_MC_OK);
+    frame.length = 0;
+    CHECK(g726_mc(group, &frame) == G726_MC_ERR_LENGTH && count[0] == LENGTH / 8 * 3);
+    frame.length = BYTES;
+    CHECK(g726_mc(group, &frame) == G726_MC_OK);
+    CHECK(g726_mc_deInit(&group) == G726_MC_OK && g726_mc_deInit(&group) == G726_MC_ERR_NULL);
+    dec_in.reserved = 0;
+    dec_in.length = BYTES;
+    for (ch = 0; ch < CHANNELS; ++ch) {
+        dec_in.data = coded[ch];
+        CHECK(g726_dec_init(&handle) == G726_DEC_OK &&
+              g726_dec_setFormat(handle, &format) == G726_DEC_OK);
+        CHECK(g726_dec(handle, &dec_in, single_decoded, &n) == G726_DEC_OK);
+        CHECK(count[ch] == LENGTH && n == LENGTH &&
+              memcmp(single_decoded, decoded[ch], sizeof single_decoded) == 0);
+        g726_dec_deInit(&handle);
+    }
+}
+
 int main(void) {
     char version[32];
     snprintf(version, sizeof version, "%d.%d.%d", G726_ENC_VERSION_MAJOR, G726_ENC_VERSION_MINOR,
@@ -184,6 +270,7 @@ int main(void) {
     CHECK(strcmp(G726_ENC_VERSION_STRING, version) == 0);
     encoder_interface();
     decoder_interface();
+    group_interface();
     golden_streams();
     if (failures) return 1;
     printf("c interface: all checks passed\n");

@@ -1,0 +1,35 @@
+// g726_lane_loops.cpp - the portable runs of sixteen lanes of each code width
+
+// Every lane operation is inlined into the runs, whose interfaces pass no
+// vectors: how vectors wider than the target's registers would be passed
+// between functions (GCC's note on it) never matters.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+#include "codec/g726_lane_loops.h"
+
+#include "codec/g726_lanes_portable.h"
+
+namespace {
+
+template <int Bits>
+__attribute__((flatten)) void encode_portable(g726_lane_state *state, const int16_t *samples,
+                                              ptrdiff_t row_stride, int32_t n, uint8_t *codes) {
+    g726_lane_encode_run<Bits, g726_portable_lanes>(state, samples, row_stride, n, codes);
+}
+
+template <int Bits>
+__attribute__((flatten)) void decode_portable(g726_lane_state *state, const uint8_t *codes,
+                                              const int32_t *counts, int32_t n, int16_t *samples) {
+    g726_lane_decode_run<Bits, g726_portable_lanes>(state, codes, counts, n, samples);
+}
+
+}  // namespace
+
+const g726_lane_runs g726_portable_lane_runs[4] = {
+    {encode_portable<2>, decode_portable<2>},
+    {encode_portable<3>, decode_portable<3>},
+    {encode_portable<4>, decode_portable<4>},
+    {encode_portable<5>, decode_portable<5>},
+};

@@ -1,0 +1,315 @@
+// g726_lanes.h - the coder of sixteen independent channels at once, one
+// sample of each per step, in sixteen 32-bit lanes
+//
+// One channel's samples form a serial chain (each prediction needs the
+// previous sample's whole update), but separate channels have no chain
+// between them: here each lane is a channel and every step of the
+// algorithm runs on all sixteen lanes together (two AVX2 registers, four
+// SSE2 or NEON ones: two or more independent chains, so that one's
+// latency hides behind the other's work). The code is written once
+// against a vector type V and its operations (g726_lanes_portable.h,
+// g726_lanes_avx2.h), and every lane computes exactly what the one-channel
+// coder of g726_coder.h computes: the same codewords, the same decoded
+// samples, the same state.
+//
+// Forms that differ from the one-channel code, because a vector does some
+// things cheaply and others not at all:
+//   - the quantizer counts the decision levels below the normalised log
+//     magnitude (a compare per level) instead of looking the interval up;
+//   - the tables indexed by codeword are symmetric in the sign, so they are
+//     looked up by the magnitude index, at most 16 entries: in registers;
+//   - the log of a magnitude and every floating-point form come from the
+//     int-to-float conversion, which is exact below 2^24;
+//   - the history values are kept as mant | exp << 8 | sign mask << 16;
+//   - products with a sign (+1, 0, -1) apply the sign instead of
+//     multiplying, and shifts by a lane's own count are of small values
+//     only, which a vector unit without such shifts does with a float
+//     multiply by a power of two.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codec/g726_fixed.h"
+#include "codec/g726_predictor.h"
+#include "codec/g726_scale.h"
+#include "codec/g726_tables.h"
+
+inline constexpr int G726_LANES = 16;
+
+// The coding state of sixteen channels, one lane each, in the layout a
+// vector loads: every variable is a run of sixteen values.
+struct alignas(64) g726_lane_state {
+    int32_t a0[G726_LANES], a1[G726_LANES];  // pole coefficients a1, a2
+    int32_t b[6][G726_LANES];                // zero coefficients b1..b6
+    int32_t pk0[G726_LANES], pk1[G726_LANES];
+    int32_t srh[2][G726_LANES];  // reconstructed signal, newest first, as history values
+    int32_t dqh[6][G726_LANES];  // quantized difference, newest first, as history values
+    int32_t ap[G726_LANES], yu[G726_LANES], yl[G726_LANES], dms[G726_LANES], dml[G726_LANES];
+    int32_t td[G726_LANES], se[G726_LANES], sez[G726_LANES], y[G726_LANES];
+};
+
+// A history value in a lane: mantissa, exponent, and the sign as all ones
+// in bits 16..31. Zero, the reset value, is 32 (the mantissa of zero).
+inline constexpr int32_t G726_LANE_ZERO_HISTORY = 32;
+
+// The G.726 reset of one lane.
+inline void g726_lane_reset(g726_lane_state &s, int lane) {
+    s.a0[lane] = s.a1[lane] = 0;
+    for (auto &b : s.b) b[lane] = 0;
+    s.pk0[lane] = s.pk1[lane] = 1;
+    for (auto &h : s.srh) h[lane] = G726_LANE_ZERO_HISTORY;
+    for (auto &h : s.dqh) h[lane] = G726_LANE_ZERO_HISTORY;
+    s.ap[lane] = s.dms[lane] = s.dml[lane] = s.td[lane] = s.se[lane] = s.sez[lane] = 0;
+    s.yu[lane] = s.y[lane] = G726_SCALE_MIN;
+    s.yl[lane] = G726_SCALE_MIN << 6;
+}
+
+// The state of one group of lanes in registers (or wherever the compiler
+// keeps them) for the length of a run of steps. O is the operations class
+// of a vector type O::V.
+template <class O>
+struct g726_lane_vars {
+    using V = typename O::V;
+    V a0, a1, b[6], pk0, pk1, srh[2], dqh[6], ap, yu, yl, dms, dml, td, se, sez, y;
+
+    void load(const g726_lane_state &s) {
+        a0 = O::load(s.a0), a1 = O::load(s.a1);
+        for (int i = 0; i < 6; ++i) b[i] = O::load(s.b[i]), dqh[i] = O::load(s.dqh[i]);
+        pk0 = O::load(s.pk0), pk1 = O::load(s.pk1);
+        srh[0] = O::load(s.srh[0]), srh[1] = O::load(s.srh[1]);
+        ap = O::load(s.ap), yu = O::load(s.yu), yl = O::load(s.yl);
+        dms = O::load(s.dms), dml = O::load(s.dml), td = O::load(s.td);
+        se = O::load(s.se), sez = O::load(s.sez), y = O::load(s.y);
+    }
+    void store(g726_lane_state &s) const {
+        O::store(s.a0, a0), O::store(s.a1, a1);
+        for (int i = 0; i < 6; ++i) O::store(s.b[i], b[i]), O::store(s.dqh[i], dqh[i]);
+        O::store(s.pk0, pk0), O::store(s.pk1, pk1);
+        O::store(s.srh[0], srh[0]), O::store(s.srh[1], srh[1]);
+        O::store(s.ap, ap), O::store(s.yu, yu), O::store(s.yl, yl);
+        O::store(s.dms, dms), O::store(s.dml, dml), O::store(s.td, td);
+        O::store(s.se, se), O::store(s.sez, sez), O::store(s.y, y);
+    }
+    // Keeps the lanes where keep is all ones as they were in old.
+    void keep_lanes(typename O::V keep, const g726_lane_vars &old) {
+        auto k = [&](V &v, const V &was) { v = O::select(keep, was, v); };
+        k(a0, old.a0), k(a1, old.a1), k(pk0, old.pk0), k(pk1, old.pk1);
+        for (int i = 0; i < 6; ++i) k(b[i], old.b[i]), k(dqh[i], old.dqh[i]);
+        k(srh[0], old.srh[0]), k(srh[1], old.srh[1]);
+        k(ap, old.ap), k(yu, old.yu), k(yl, old.yl), k(dms, old.dms), k(dml, old.dml);
+        k(td, old.td), k(se, old.se), k(sez, old.sez), k(y, old.y);
+    }
+};
+
+// The per-width constants a lane kernel needs: the decision levels, and the
+// tables of the magnitude index (the codeword's low bits, one's
+// complemented when the codeword is negative).
+template <int Bits>
+struct g726_lane_tables {
+    using W = g726_width<Bits>;
+    static constexpr int levels = (1 << (Bits - 1)) - 1;
+    static constexpr int indices = 1 << (Bits - 1);
+    // dqln, w and f by magnitude index, padded to 16 entries.
+    static constexpr auto by_index = [] {
+        struct Tables {
+            int32_t dqln[16], w[16], f[16];
+        } t{};
+        for (int i = 0; i < indices; ++i) {
+            t.dqln[i] = W::tables.dqln[i];
+            t.w[i] = W::tables.w[i];
+            t.f[i] = W::tables.f[i];
+        }
+        return t;
+    }();
+};
+
+// The floating-point form of magnitudes 0..65535, from the int-to-float
+// conversion: the biased exponent less 126 is the bit length (0 for 0, by
+// the saturating subtraction), and the top five fraction bits are the
+// mantissa's below its leading one (all zero for 0, whose mantissa is 32).
+template <class O>
+inline typename O::V g726_lane_history_of(typename O::V magnitude, typename O::V sign_mask) {
+    using V = typename O::V;
+    const V bits = O::float_bits(magnitude);
+    const V exp = O::subs_u16(O::template srl<23>(bits), O::set1(126));
+    const V mant = O::bit_or(O::bit_and(O::template srl<18>(bits), O::set1(31)), O::set1(32));
+    return O::bit_or(O::bit_or(mant, O::template shl<8>(exp)), O::template shl<16>(sign_mask));
+}
+
+// FMULT: coefficient (14 fractional bits, its float taken of coef >> 2)
+// times history value, wrapped to 16 bits, in every lane.
+template <class O>
+inline typename O::V g726_lane_product(typename O::V coef, typename O::V hist) {
+    using V = typename O::V;
+    const V c = O::template sra<2>(coef);
+    const V c_sign = O::template sra<31>(c);
+    const V bits = O::float_bits(O::abs(c));
+    const V ec = O::subs_u16(O::template srl<23>(bits), O::set1(126));
+    const V mc = O::bit_or(O::bit_and(O::template srl<18>(bits), O::set1(31)), O::set1(32));
+    const V byte = O::set1(0xFF);
+    const V mh = O::bit_and(hist, byte);
+    const V eh = O::bit_and(O::template srl<8>(hist), byte);
+    // Both mantissas are below 64: the product fits 16 bits.
+    const V p = O::template srl<4>(O::add(O::mul16(mc, mh), O::set1(48)));
+    // (p << e) >> 19 as (p << 13) >> (32 - e); a count of 32 gives 0.
+    const V shifted = O::srl_small(O::template shl<13>(p), O::sub(O::set1(32), O::add(ec, eh)));
+    const V sign = O::bit_xor(c_sign, O::template sra<31>(hist));
+    return O::sub(O::bit_xor(shifted, sign), sign);
+}
+
+// The low 16 bits of a lane as a signed value.
+template <class O>
+inline typename O::V g726_lane_wrap16(typename O::V v) {
+    return O::template sra<16>(O::template shl<16>(v));
+}
+
+// -1, 0 or +1 by the sign of each lane.
+template <class O>
+inline typename O::V g726_lane_sign(typename O::V v) {
+    return O::sub(O::cmpgt(O::zero(), v), O::cmpgt(v, O::zero()));
+}
+
+// The decoder's half of G.726 for codeword I (2..5 bits) in every lane:
+// reconstruction, transition, predictor, histories, speed control, scale
+// factors, and the next se and y. Returns the reconstructed signal sr.
+template <int Bits, class O>
+inline typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename O::V I) {
+    using V = typename O::V;
+    using T = g726_lane_tables<Bits>;
+    const V sgn = O::template srl<Bits - 1>(I);  // 1 for a negative codeword
+    const V neg = O::sub(O::zero(), sgn);        // all ones for a negative codeword
+    const V index = O::bit_and(O::bit_xor(I, neg), O::set1(T::indices - 1));
+    const V dqln = O::template lookup<T::indices>(T::by_index.dqln, index);
+
+    // ADDA, ANTILOG.
+    const V dql = O::add(dqln, O::template sra<2>(s.y));
+    const V dex = O::bit_and(O::template sra<7>(dql), O::set1(15));
+    const V dqt = O::add(O::set1(128), O::bit_and(dql, O::set1(127)));
+    const V nonnegative = O::bit_not(O::template sra<31>(dql));
+    const V mag = O::bit_and(O::template sra<7>(O::shl_small(dqt, dex)), nonnegative);
+
+    // TRANS: only while a tone is present.
+    const V thr =
+        O::shl_small(O::add(O::set1(32), O::bit_and(O::template sra<10>(s.yl), O::set1(31))),
+                     O::template sra<15>(s.yl));
+    const V big = O::cmpgt(mag, O::template sra<2>(O::add(thr, O::add(thr, thr))));
+    const V tr = O::bit_and(big, O::cmpgt(s.td, O::zero()));  // all ones for a transition
+
+    const V dq = O::sub(O::bit_xor(mag, neg), neg);
+    const V sr = O::add(s.se, dq);
+    const V pk0 = g726_lane_sign<O>(O::add(s.sez, dq));
+    const V dqs = g726_lane_sign<O>(dq);
+
+    // UPA2, UPA1, LIMC, LIMD. The signs multiply as signs: pk0 * pk is pk0
+    // with pk's sign applied.
+    const V pk0_pk0 = O::apply_sign(pk0, s.pk0);
+    const V fa1 = O::clamp(O::template sra<5>(O::sub(O::zero(), O::apply_sign(s.a0, pk0_pk0))),
+                           G726_FA1_MIN, G726_FA1_MAX);
+    V a1 = O::add(O::add(s.a1, O::template shl<7>(O::apply_sign(pk0, s.pk1))),
+                  O::sub(fa1, O::template sra<7>(s.a1)));
+    a1 = O::clamp(a1, -G726_A2_LIMIT, G726_A2_LIMIT);
+    const V a0_limit = O::sub(O::set1(G726_A1_A2_LIMIT), a1);
+    V a0 = O::add(s.a0, O::sub(O::apply_sign(O::set1(192), pk0_pk0), O::template sra<8>(s.a0)));
+    a0 = O::min(O::max(a0, O::sub(O::zero(), a0_limit)), a0_limit);
+    const V not_tr = O::bit_not(tr);
+    s.a0 = O::bit_and(a0, not_tr);
+    s.a1 = O::bit_and(a1, not_tr);
+
+    // UPB: a step of 128 towards sign(dq) x sign(history), less the leak.
+    const V step = O::template shl<7>(dqs);
+    for (int i = 0; i < 6; ++i) {
+        const V hist_sign = O::template sra<31>(s.dqh[i]);
+        const V signed_step = O::sub(O::bit_xor(step, hist_sign), hist_sign);
+        const V b =
+            O::add(s.b[i], O::sub(signed_step, O::template sra<g726_width<Bits>::leak>(s.b[i])));
+        s.b[i] = O::bit_and(b, not_tr);
+    }
+    s.pk1 = s.pk0;
+    s.pk0 = O::bit_or(pk0, O::set1(1));  // zero counts as positive
+
+    // FLOAT: the new history values. The dq value's bit length is its log's
+    // integer part plus one (the antilog puts the leading one at bit dex).
+    s.srh[1] = s.srh[0];
+    s.srh[0] = g726_lane_history_of<O>(O::min_u(O::abs(sr), O::set1(G726_MAX_MAGNITUDE)),
+                                       O::template sra<31>(sr));
+    for (int i = 5; i > 0; --i) s.dqh[i] = s.dqh[i - 1];
+    const V dq_exp = O::bit_and(O::add(dex, O::set1(1)), nonnegative);
+    const V dq_mant = O::bit_or(O::srl_small(O::template shl<5>(mag), dex), O::set1(32));
+    s.dqh[0] = O::bit_or(O::bit_or(dq_mant, O::template shl<8>(dq_exp)), O::template shl<16>(neg));
+
+    // FMULT, ACCUM: the next signal estimate.
+    V zeros = g726_lane_wrap16<O>(g726_lane_product<O>(s.b[0], s.dqh[0]));
+    for (int i = 1; i < 6; ++i)
+        zeros = O::add(zeros, g726_lane_wrap16<O>(g726_lane_product<O>(s.b[i], s.dqh[i])));
+    const V poles = O::add(g726_lane_wrap16<O>(g726_lane_product<O>(s.a0, s.srh[0])),
+                           g726_lane_wrap16<O>(g726_lane_product<O>(s.a1, s.srh[1])));
+    s.sez = O::template sra<1>(zeros);
+    s.se = O::template sra<1>(O::add(zeros, poles));
+
+    // TONE, FILTA, FILTB, SUBTC, FILTC, TRIGA.
+    s.td = O::bit_and(O::cmpgt(O::set1(G726_TONE_A2), s.a1), O::set1(1));
+    const V F = O::template shl<4>(O::template lookup<T::indices>(T::by_index.f, index));
+    s.dms = O::add(s.dms, O::add(F, O::template sra<5>(O::sub(O::zero(), s.dms))));
+    s.dml = O::add(s.dml, O::add(F, O::template sra<7>(O::sub(O::zero(), s.dml))));
+    const V spread = O::abs(O::sub(O::template shl<2>(s.dms), s.dml));
+    const V unsteady =
+        O::bit_or(O::bit_or(O::cmpgt(O::set1(G726_UNSTEADY_SCALE), s.y), O::cmpgt(s.td, O::zero())),
+                  O::bit_not(O::cmpgt(O::template sra<3>(s.dml), spread)));
+    const V ap = O::add(O::add(s.ap, O::template sra<4>(O::sub(O::zero(), s.ap))),
+                        O::bit_and(unsteady, O::set1(32)));
+    s.ap = O::select(tr, O::set1(G726_FAST_AP), ap);
+
+    // FUNCTW, FILTD, LIMB, FILTE, LIMA, MIX: the mix shifts the whole sum
+    // once, so it rounds towards minus infinity.
+    const V w = O::template lookup<T::indices>(T::by_index.w, index);
+    s.yu = O::clamp(O::add(O::add(s.y, w), O::template sra<5>(O::sub(O::zero(), s.y))),
+                    G726_SCALE_MIN, G726_SCALE_MAX);
+    s.yl = O::add(s.yl, O::add(s.yu, O::template sra<6>(O::sub(O::zero(), s.yl))));
+    const V al = O::min(O::template sra<2>(s.ap), O::set1(G726_FAST_AP >> 2));
+    s.y =
+        O::template sra<6>(O::add(s.yl, O::mul_int16(O::sub(s.yu, O::template sra<6>(s.yl)), al)));
+    return sr;
+}
+
+// One sample of every lane through the encoder: its codeword.
+template <int Bits, class O>
+inline typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename O::V sample) {
+    using V = typename O::V;
+    using T = g726_lane_tables<Bits>;
+    // G.726's 14 bits: divided by 4, rounding towards zero.
+    const V x =
+        O::template sra<2>(O::add(sample, O::bit_and(O::template sra<31>(sample), O::set1(3))));
+    const V d = O::sub(x, s.se);
+    const V m = O::min_u(O::abs(d), O::set1(G726_MAX_MAGNITUDE));
+    // LOG: with the float's biased exponent and its top seven fraction bits
+    // side by side, bits >> 16 is the log with 7 fractional bits plus
+    // 127 << 7 (for m >= 1; m = 0 gives 0).
+    const V log =
+        O::max(O::sub(O::template srl<16>(O::float_bits(m)), O::set1(127 << 7)), O::zero());
+    const V dln = O::sub(log, O::template sra<2>(s.y));
+    // QUAN: the number of decision levels below dln, summed as a tree.
+    V below[T::levels];
+    for (int k = 0; k < T::levels; ++k)
+        below[k] = O::cmpgt(dln, O::set1(g726_width<Bits>::tables.levels[k]));
+    for (int width = 1; width < T::levels; width *= 2)
+        for (int k = 0; k + width < T::levels; k += 2 * width)
+            below[k] = O::add(below[k], below[k + width]);
+    const V interval = O::sub(O::zero(), below[0]);
+    const V negative = O::template sra<31>(d);
+    const V mask = O::set1((1 << Bits) - 1);
+    // Negative: the one's complement. Non-negative in the lowest interval:
+    // all ones at widths 3..5 (no all-zero codeword), 0 at width 2.
+    V code = O::select(negative, O::sub(mask, interval), interval);
+    if constexpr (Bits != 2) code = O::select(O::cmpeq(code, O::zero()), mask, code);
+    g726_lane_adapt<Bits>(s, code);
+    return code;
+}
+
+// One codeword of every lane through the decoder: the 16-bit output
+// sample, four times the reconstructed signal, clamped.
+template <int Bits, class O>
+inline typename O::V g726_lane_decode(g726_lane_vars<O> &s, typename O::V code) {
+    const typename O::V sr = g726_lane_adapt<Bits>(s, code);
+    return O::clamp(O::template shl<2>(sr), -32768, 32767);
+}
