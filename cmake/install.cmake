@@ -1,5 +1,5 @@
 # Install rules: each library with its header (and its SONAME links when
-# shared), a CMake package (g726enc::g726enc, g726dec::g726dec), a
+# shared), a CMake package (g726enc::g726enc, g726dec::g726dec, g726mc::g726mc), a
 # pkg-config file, and the command-line tools with their manual pages and
 # bash completion.
 include(CMakePackageConfigHelpers)
@@ -64,6 +64,7 @@ endfunction()
 
 g726_install_library(g726enc g726_enc.h G726_ENC "Bit-exact G.726 ADPCM encoder")
 g726_install_library(g726dec g726_dec.h G726_DEC "Bit-exact G.726 ADPCM decoder")
+g726_install_library(g726mc g726_mc.h G726_MC "Bit-exact G.726 ADPCM for many channels at once")
 
 if(G726ENC_BUILD_TOOLS)
   install(TARGETS g726enc_tool g726dec_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

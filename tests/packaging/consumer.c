@@ -1,12 +1,14 @@
 /* A host program as a user writes it: encodes a short signal at every
  * width through the installed encoder library and checks the bytes, then
- * decodes them through the decoder library. */
+ * decodes them through the decoder library, and encodes it on two channels
+ * of a group through the many-channel library. */
 #include <g726_dec.h>
 #include <g726_enc.h>
+#include <g726_mc.h>
 #include <stdio.h>
 #include <string.h>
 
-#if G726_ENC_VERSION_MAJOR != 1 || G726_DEC_VERSION_MAJOR != 1
+#if G726_ENC_VERSION_MAJOR != 1 || G726_DEC_VERSION_MAJOR != 1 || G726_MC_VERSION_MAJOR != 1
 #error "unexpected major version"
 #endif
 
@@ -42,6 +44,33 @@ static int decode_matches(int bits, const unsigned char *stream, int nbytes) {
     return ok;
 }
 
+/* Two channels of a group, fed the triangle in blocks of 16 samples. */
+static int group_matches(int bits) {
+    unsigned char first[G726_MC_ENCODE_BOUND(16, 5)], second[G726_MC_ENCODE_BOUND(16, 5)];
+    const void *in[2];
+    void *out[2];
+    int count[2] = {0, 0}, ok;
+    void *group = NULL;
+    g726_mc_frame frame;
+    in[0] = triangle;
+    in[1] = triangle;
+    out[0] = first;
+    out[1] = second;
+    frame.in = in;
+    frame.interleaved = NULL;
+    frame.out = out;
+    frame.count = count;
+    frame.restart = NULL;
+    frame.length = 16;
+    if (g726_mc_init(&group, 2) != G726_MC_OK || g726_mc_setFormat(group, &bits) != G726_MC_OK)
+        return 0;
+    ok = g726_mc(group, &frame) == G726_MC_OK && count[0] == 2 * bits && count[1] == 2 * bits &&
+         memcmp(first, expected[bits - 2], (size_t)count[0]) == 0 &&
+         memcmp(second, expected[bits - 2], (size_t)count[1]) == 0;
+    g726_mc_deInit(&group);
+    return ok;
+}
+
 int main(void) {
     int bits, failures = 0;
     for (bits = 2; bits <= 5; ++bits) {
@@ -69,6 +98,10 @@ int main(void) {
         g726_enc_deInit(&enc);
         if (decode_matches(bits, out, total) != 1) {
             fprintf(stderr, "width %d: wrong samples\n", bits);
+            ++failures;
+        }
+        if (group_matches(bits) != 1) {
+            fprintf(stderr, "width %d: wrong bytes from the group\n", bits);
             ++failures;
         }
     }

@@ -1,8 +1,9 @@
-// A C++ host program: both headers under the strictest cast warnings, the
+// A C++ host program: the three headers under the strictest cast warnings, the
 // output bounds in constant expressions and over every argument type a host
 // passes, and one encode and decode call.
 #include <g726_dec.h>
 #include <g726_enc.h>
+#include <g726_mc.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 static_assert(G726_ENC_OUTPUT_BOUND(160, 5) == 100, "20 ms at 40 kbit/s");
 static_assert(G726_DEC_OUTPUT_BOUND(80, 4) == 160, "20 ms at 32 kbit/s");
+static_assert(G726_MC_ENCODE_BOUND(160, 3) == 60, "20 ms at 24 kbit/s");
+static_assert(G726_MC_DECODE_BOUND(60, 3) == 160, "20 ms at 24 kbit/s");
 
 int main() {
     const int samples_int = 160;
@@ -22,7 +25,10 @@ int main() {
     unsigned char stream[G726_ENC_OUTPUT_BOUND(160, 4)];
     if (G726_ENC_OUTPUT_BOUND(samples_int, bits) != sizeof stream ||
         G726_ENC_OUTPUT_BOUND(samples_size, 4) != sizeof stream ||
-        G726_ENC_OUTPUT_BOUND(samples_u64, 4u) != sizeof stream)
+        G726_ENC_OUTPUT_BOUND(samples_u64, 4u) != sizeof stream ||
+        G726_MC_ENCODE_BOUND(samples_int, bits) != sizeof stream ||
+        G726_MC_ENCODE_BOUND(samples_size, 4) != sizeof stream ||
+        G726_MC_DECODE_BOUND(sizeof stream, bits) != samples_size)
         return 1;
 
     void *enc = nullptr;
@@ -44,6 +50,21 @@ int main() {
     const int result = g726_dec(dec, &piece, decoded.data(), &written);
     g726_dec_deInit(&dec);
     if (result != G726_DEC_OK || written != 160) return 1;
+
+    void *group = nullptr;
+    const void *in_planes[1] = {pcm.data()};
+    unsigned char grouped[sizeof stream];
+    void *out_planes[1] = {grouped};
+    int grouped_count = 0;
+    const g726_mc_frame frame = {in_planes,      nullptr, out_planes,
+                                 &grouped_count, nullptr, static_cast<int32_t>(pcm.size())};
+    if (g726_mc_init(&group, 1) != G726_MC_OK || g726_mc_setFormat(group, &width) != G726_MC_OK)
+        return 1;
+    const int coded = g726_mc(group, &frame);
+    g726_mc_deInit(&group);
+    if (coded != G726_MC_OK || grouped_count != count) return 1;
+    for (int i = 0; i < count; ++i)
+        if (grouped[i] != stream[i]) return 1;
     std::printf("C++ consumer: %d bytes, %d samples\n", count, written);
     return 0;
 }

@@ -23,7 +23,7 @@ case $mode in
     find_package_consumer "$where"
     ;;
   pkg-config)
-    read -r -a flags <<<"$(PKG_CONFIG_PATH="$where/lib/pkgconfig" pkg-config --cflags --libs g726enc g726dec)"
+    read -r -a flags <<<"$(PKG_CONFIG_PATH="$where/lib/pkgconfig" pkg-config --cflags --libs g726enc g726dec g726mc)"
     flags+=(-Wl,-rpath,"$where/lib")
     "$cc" "${cflags[@]}" "$here/consumer.c" -o "$work/consumer" "${flags[@]}"
     "$work/consumer"
@@ -37,7 +37,7 @@ case $mode in
   dlopen)
     "$cc" "${cflags[@]}" -I"$where/include" "$here/consumer_dlopen.c" -o "$work/consumer" -ldl
     soname() { ls "$where/lib/lib$1.so."[0-9]* | grep -E '\.so\.[0-9]+$'; }
-    "$work/consumer" "$(soname g726enc)" "$(soname g726dec)"
+    "$work/consumer" "$(soname g726enc)" "$(soname g726dec)" "$(soname g726mc)"
     ;;
   static)
     cmake -S "$where" -B "$work/lib-build" -G Ninja -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release \
@@ -45,7 +45,7 @@ case $mode in
       -DCMAKE_C_COMPILER="$cc" >/dev/null
     cmake --build "$work/lib-build" >/dev/null
     cmake --install "$work/lib-build" --prefix "$work/prefix" >/dev/null
-    test -f "$work/prefix/lib/libg726enc.a" && test -f "$work/prefix/lib/libg726dec.a"
+    for lib in g726enc g726dec g726mc; do test -f "$work/prefix/lib/lib$lib.a"; done
     ! ls "$work"/prefix/lib/libg726*.so* 2>/dev/null
     find_package_consumer "$work/prefix"
     ;;

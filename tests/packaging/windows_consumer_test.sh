@@ -3,14 +3,15 @@
 # MinGW-w64 build and reads the linkage from the program's PE headers,
 # since nothing here can run it.
 #   windows_consumer_test.sh shared|static PREFIX WORKDIR TOOLCHAIN OBJDUMP
-# shared: consumer.exe imports libg726enc.dll and libg726dec.dll.
+# shared: consumer.exe imports libg726enc.dll, libg726dec.dll and libg726mc.dll.
 # static: it imports neither and exports nothing of the libraries.
 set -euo pipefail
 kind=$1 prefix=$2 work=$3 toolchain=$4 objdump=$5
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 cmake -S "$here/find_package" -B "$work" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -Dg726enc_DIR="$prefix/lib/cmake/g726enc" -Dg726dec_DIR="$prefix/lib/cmake/g726dec" >/dev/null
+  -Dg726enc_DIR="$prefix/lib/cmake/g726enc" -Dg726dec_DIR="$prefix/lib/cmake/g726dec" \
+  -Dg726mc_DIR="$prefix/lib/cmake/g726mc" >/dev/null
 cmake --build "$work" >/dev/null
 headers=$("$objdump" -p "$work/consumer.exe")
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
@@ -22,7 +23,7 @@ if grep -q g726_ <<<"$exports"; then
 fi
 case $kind in
   shared)
-    for dll in libg726enc.dll libg726dec.dll; do
+    for dll in libg726enc.dll libg726dec.dll libg726mc.dll; do
       grep -qx "$dll" <<<"$imports" || fail "does not import $dll"
     done
     ;;
