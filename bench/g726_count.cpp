@@ -4,8 +4,12 @@
 // else the machine is doing.
 //
 //     g726_count reference|portable|avx2 BITS [decode|single]
+//     g726_count portable|avx2 BITS group|group-decode
 //
-// single encodes in calls of one sample instead of 160.
+// single encodes in calls of one sample instead of 160; group codes 64
+// channels of 1600 samples each (102400 channel-samples, from different
+// places of the sample) in frames of 160 through the many-channel library,
+// on the given lane kernel.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,19 +17,80 @@
 #include <fstream>
 #include <vector>
 
+#include "api/g726_mc_group.h"
 #include "codec/g726_loop_choice.h"
 #include "codec/g726_loop_override.h"
 #include "codec/g726_state.h"
 #include "g726_dec.h"
 #include "g726_enc.h"
+#include "g726_mc.h"
 #include "reference_model.h"
 #include "speech_sample.h"
 
+namespace {
+
+constexpr int32_t kGroupChannels = 64;
+constexpr int32_t kGroupFrames = 10;
+constexpr int32_t kFrame = 160;
+
+// Encodes or decodes 64 channels through a group on one lane kernel (the
+// streams to decode come from g726_enc, outside what is counted).
+int count_group(int loop, int bits, bool decode, const std::vector<int16_t> &s) {
+    const auto channels = static_cast<size_t>(kGroupChannels);
+    const auto per_channel = static_cast<size_t>(kGroupFrames * kFrame);
+    const size_t frame_bytes = G726_MC_ENCODE_BOUND(kFrame, bits);
+    const size_t channel_bytes = frame_bytes * kGroupFrames;
+    auto samples_of = [&](size_t c) { return s.data() + (c * 997) % (s.size() - per_channel); };
+    std::vector<unsigned char> stream(channels * channel_bytes);
+    std::vector<int16_t> decoded(channels * per_channel);
+    if (decode) {
+        for (size_t c = 0; c < channels; ++c) {
+            void *enc = nullptr;
+            g726_enc_init(&enc);
+            g726_enc_setFormat(enc, &bits);
+            const g726_enc_input in{samples_of(c), 0, static_cast<int32_t>(2 * per_channel)};
+            int count;
+            g726_enc(enc, &in, stream.data() + c * channel_bytes, &count);
+            g726_enc_deInit(&enc);
+        }
+    }
+    void *group = nullptr;
+    int format = bits | (decode ? G726_MC_DECODE : 0);
+    g726_mc_init(&group, kGroupChannels);
+    g726_mc_setFormat(group, &format);
+    g726_force_loop(static_cast<g726_mc_group *>(group), loop);
+    std::vector<const void *> in(channels);
+    std::vector<void *> out(channels);
+    std::vector<int> count(channels);
+    for (size_t f = 0; f < static_cast<size_t>(kGroupFrames); ++f) {
+        for (size_t c = 0; c < channels; ++c) {
+            unsigned char *bytes = stream.data() + c * channel_bytes + f * frame_bytes;
+            int16_t *pcm = decoded.data() + c * per_channel + f * kFrame;
+            in[c] = decode ? static_cast<const void *>(bytes)
+                           : static_cast<const void *>(samples_of(c) + f * kFrame);
+            out[c] = decode ? static_cast<void *>(pcm) : static_cast<void *>(bytes);
+        }
+        const g726_mc_frame frame{in.data(),  nullptr,
+                                  out.data(), count.data(),
+                                  nullptr,    decode ? static_cast<int32_t>(frame_bytes) : kFrame};
+        g726_mc(group, &frame);
+    }
+    g726_mc_deInit(&group);
+    std::printf("%d channels, %zu channel-samples\n", kGroupChannels, channels * per_channel);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
     const char *mode = argc == 4 ? argv[3] : "";
+    const bool group = std::strcmp(mode, "group") == 0 || std::strcmp(mode, "group-decode") == 0;
     if (argc < 3 || argc > 4 ||
-        (argc == 4 && std::strcmp(mode, "decode") != 0 && std::strcmp(mode, "single") != 0)) {
-        std::fprintf(stderr, "usage: g726_count reference|portable|avx2 BITS [decode|single]\n");
+        (argc == 4 && std::strcmp(mode, "decode") != 0 && std::strcmp(mode, "single") != 0 &&
+         !group)) {
+        std::fprintf(stderr,
+                     "usage: g726_count reference|portable|avx2 BITS [decode|single|group|"
+                     "group-decode]\n");
         return 2;
     }
     int bits = std::atoi(argv[2]);
@@ -45,6 +110,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "g726_count: %s is not available here\n", argv[1]);
         return 1;
     }
+    if (group) return count_group(loop, bits, std::strcmp(mode, "group-decode") == 0, s);
     void *handle = nullptr;
     g726_enc_init(&handle);
     g726_enc_setFormat(handle, &bits);

@@ -46,5 +46,5 @@ step mingw-static
 start=$SECONDS
 bash scripts/run-fuzzers.sh
 echo "== fuzzers: $((SECONDS - start)) s"
-passed=$((passed + 3))
+passed=$((passed + 4))
 echo "all builds: $passed passed, 0 failed"

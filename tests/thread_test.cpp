@@ -1,13 +1,15 @@
 // Many threads, each with its own handles, encode the same streams at every
 // width at the same time, and decode the streams in both packings; each must
-// get exactly the single-threaded bytes and samples.
+// get exactly the single-threaded bytes and samples. Likewise groups of
+// channels, encoding and decoding, on many threads at once.
 // Run under ThreadSanitizer (the tsan preset), this also shows the library
-// shares nothing mutable between handles.
+// shares nothing mutable between handles or groups.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <thread>
 
+#include "group_support.h"
 #include "test_support.h"
 
 namespace {
@@ -94,6 +96,55 @@ TEST(Threads, HandlesOnManyThreadsAgreeWithOneThread) {
                 << "thread " << t << " decoding " << k;
         }
     }
+}
+
+// Each thread encodes 20 channels at every width in one group per width, on
+// the kernel the library picks, and decodes the result in both packings.
+TEST(Threads, GroupsOnManyThreadsAgreeWithOneThread) {
+    constexpr int kChannels = 20;
+    constexpr int32_t kFrame = 160;
+    constexpr int kFrames = 6;
+    std::vector<std::vector<uint8_t>> frames[kFrames];
+    for (int f = 0; f < kFrames; ++f) {
+        for (int c = 0; c < kChannels; ++c) {
+            const std::vector<int16_t> s =
+                g726_test::speech_like(kFrame, static_cast<uint64_t>(100 * f + c));
+            std::vector<uint8_t> bytes(2 * s.size());
+            std::memcpy(bytes.data(), s.data(), bytes.size());
+            frames[f].push_back(std::move(bytes));
+        }
+    }
+    // Runs every width: encodes the frames, then decodes each channel's
+    // stream in both packings (the stream repacked for LSB first), a frame
+    // of bytes at a time. Returns every channel's outputs in order.
+    auto run = [&] {
+        std::vector<std::vector<uint8_t>> all;
+        for (int bits : g726_test::kAllWidths) {
+            g726_test::Group encoder(kChannels, bits);
+            for (const auto &frame : frames) EXPECT_EQ(encoder.frame(frame, kFrame, false), 0);
+            for (const bool lsb : {false, true}) {
+                g726_test::Group decoder(kChannels,
+                                         bits | G726_MC_DECODE | (lsb ? G726_MC_LSB_FIRST : 0));
+                std::vector<std::vector<uint8_t>> streams;
+                for (size_t c = 0; c < kChannels; ++c)
+                    streams.push_back(lsb ? g726_test::repack_lsb_first(encoder.output(c), bits)
+                                          : encoder.output(c));
+                const auto length = static_cast<int32_t>(streams[0].size());
+                EXPECT_EQ(decoder.frame(streams, length, true), 0);
+                for (size_t c = 0; c < kChannels; ++c) all.push_back(decoder.output(c));
+            }
+            for (size_t c = 0; c < kChannels; ++c) all.push_back(encoder.output(c));
+        }
+        return all;
+    };
+    const std::vector<std::vector<uint8_t>> expected = run();
+    std::vector<std::vector<std::vector<uint8_t>>> results(kThreadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreadCount; ++t)
+        threads.emplace_back([&, t] { results[static_cast<size_t>(t)] = run(); });
+    for (std::thread &th : threads) th.join();
+    for (int t = 0; t < kThreadCount; ++t)
+        EXPECT_EQ(results[static_cast<size_t>(t)], expected) << "thread " << t;
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+// g726_group_bench - the many-channel library against a handle per channel:
+// groups of 64 and 1024 channels, each channel its own stretch of the
+// bundled speech sample, coded in 20 ms frames (160 samples, or their bytes)
+// as a media gateway's tick hands them over, planar and interleaved, on each
+// lane kernel, at every code width.
+//
+// After the runs a summary table gives samples per second, the speed-up of
+// each group form over a handle per channel on the single-stream loop of the
+// same kind (the portable lanes against the portable loop, the AVX2 lanes
+// against the AVX2 loop, which is what the library dispatches to on AVX2
+// processors), and the number of 8 kHz channels one core codes in real
+// time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/g726_mc_group.h"
+#include "codec/g726_loop_choice.h"
+#include "codec/g726_loop_override.h"
+#include "codec/g726_state.h"
+#include "g726_dec.h"
+#include "g726_enc.h"
+#include "g726_mc.h"
+#include "speech_sample.h"
+
+namespace {
+
+constexpr int32_t kFrame = 160;  // samples of 20 ms
+constexpr int32_t kFrames = 50;  // one second a run
+constexpr size_t kSpeech = 80000;
+
+enum Form { kHandles, kPlanar, kInterleaved };
+const char *const kFormNames[] = {"handles", "planar", "interleaved"};
+const char *const kLoopNames[] = {"", "portable", "avx2"};
+
+// One second of every channel: planar (channel-major) and interleaved
+// samples, and each channel's stream at the given width.
+struct Material {
+    int32_t channels;
+    int bits;
+    std::vector<int16_t> planar;       // channels x kFrames x kFrame
+    std::vector<int16_t> interleaved;  // kFrames x kFrame x channels
+    std::vector<unsigned char> stream;  // channels x kFrames x frame_bytes
+    std::vector<unsigned char> interleaved_stream;  // kFrames x frame_bytes x channels
+    int32_t frame_bytes;                            // kFrame * bits / 8
+
+    Material(int32_t n, int b) : channels(n), bits(b), frame_bytes(kFrame * b / 8) {
+        static const std::vector<int16_t> speech = repeated_speech(kSpeech);
+        const size_t per_channel = static_cast<size_t>(kFrames) * kFrame;
+        planar.resize(per_channel * static_cast<size_t>(n));
+        interleaved.resize(planar.size());
+        for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
+            const size_t start = (c * 1237) % (kSpeech - per_channel);
+            for (size_t k = 0; k < per_channel; ++k) {
+                planar[c * per_channel + k] = speech[start + k];
+                interleaved[k * static_cast<size_t>(n) + c] = speech[start + k];
+            }
+        }
+        const size_t bytes = static_cast<size_t>(kFrames) * static_cast<size_t>(frame_bytes);
+        stream.resize(bytes * static_cast<size_t>(n));
+        for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
+            void *enc = nullptr;
+            g726_enc_init(&enc);
+            g726_enc_setFormat(enc, &bits);
+            const g726_enc_input in{planar.data() + c * per_channel, 0,
+                                    static_cast<int32_t>(2 * per_channel)};
+            int count;
+            g726_enc(enc, &in, stream.data() + c * bytes, &count);
+            g726_enc_deInit(&enc);
+        }
+        // The bytes as a multiplexer hands them over: a row of one byte of
+        // every channel after the other.
+        interleaved_stream.resize(stream.size());
+        for (size_t c = 0; c < static_cast<size_t>(n); ++c)
+            for (size_t k = 0; k < bytes; ++k)
+                interleaved_stream[k * static_cast<size_t>(n) + c] = stream[c * bytes + k];
+    }
+
+    const int16_t *samples(int32_t c, int32_t frame) const {
+        return planar.data() + (static_cast<size_t>(c) * kFrames + static_cast<size_t>(frame)) *
+                                   kFrame;
+    }
+    const unsigned char *bytes(int32_t c, int32_t frame) const {
+        return stream.data() +
+               (static_cast<size_t>(c) * kFrames + static_cast<size_t>(frame)) *
+                   static_cast<size_t>(frame_bytes);
+    }
+};
+
+const Material &material(int32_t channels, int bits) {
+    static std::map<std::pair<int32_t, int>, Material> cache;
+    auto it = cache.find({channels, bits});
+    if (it == cache.end()) it = cache.emplace(std::pair{channels, bits}, Material(channels, bits)).first;
+    return it->second;
+}
+
+// A handle per channel on one single-stream loop, one frame each call.
+void run_handles(benchmark::State &state, const Material &m, bool decode, int32_t loop) {
+    std::vector<void *> handles(static_cast<size_t>(m.channels));
+    int bits = m.bits;
+    for (void *&h : handles) {
+        if (decode) {
+            g726_dec_init(&h);
+            g726_dec_setFormat(h, &bits);
+            g726_force_loop(static_cast<g726_dec_state *>(h), loop);
+        } else {
+            g726_enc_init(&h);
+            g726_enc_setFormat(h, &bits);
+            g726_force_loop(static_cast<g726_enc_state *>(h), loop);
+        }
+    }
+    std::vector<unsigned char> bytes(G726_ENC_OUTPUT_BOUND(kFrame, 5));
+    std::vector<int16_t> samples(G726_DEC_OUTPUT_BOUND(kFrame, 2));
+    for (auto _ : state) {
+        for (int32_t f = 0; f < kFrames; ++f) {
+            for (int32_t c = 0; c < m.channels; ++c) {
+                int count;
+                if (decode) {
+                    const g726_dec_input in{m.bytes(c, f), 0, m.frame_bytes};
+                    g726_dec(handles[static_cast<size_t>(c)], &in, samples.data(), &count);
+                } else {
+                    const g726_enc_input in{m.samples(c, f), 0, 2 * kFrame};
+                    g726_enc(handles[static_cast<size_t>(c)], &in, bytes.data(), &count);
+                }
+                benchmark::DoNotOptimize(count);
+            }
+        }
+    }
+    for (void *&h : handles) decode ? g726_dec_deInit(&h) : g726_enc_deInit(&h);
+}
+
+// A group on one lane kernel, one frame of every channel each call.
+void run_group(benchmark::State &state, const Material &m, bool decode, Form form, int32_t loop) {
+    void *group = nullptr;
+    int format = m.bits | (decode ? G726_MC_DECODE : 0);
+    g726_mc_init(&group, m.channels);
+    g726_mc_setFormat(group, &format);
+    g726_force_loop(static_cast<g726_mc_group *>(group), loop);
+    const auto n = static_cast<size_t>(m.channels);
+    std::vector<unsigned char> bytes(n * G726_MC_ENCODE_BOUND(kFrame, 5));
+    std::vector<int16_t> samples(n * G726_MC_DECODE_BOUND(kFrame, 2));
+    std::vector<const void *> in(n);
+    std::vector<void *> out(n);
+    std::vector<int> count(n);
+    for (size_t c = 0; c < n; ++c) {
+        out[c] = decode ? static_cast<void *>(samples.data() + c * G726_MC_DECODE_BOUND(kFrame, 2))
+                        : static_cast<void *>(bytes.data() + c * G726_MC_ENCODE_BOUND(kFrame, 5));
+    }
+    g726_mc_frame frame{nullptr, nullptr, out.data(), count.data(), nullptr,
+                        decode ? m.frame_bytes : kFrame};
+    for (auto _ : state) {
+        for (int32_t f = 0; f < kFrames; ++f) {
+            if (form == kPlanar) {
+                for (int32_t c = 0; c < m.channels; ++c)
+                    in[static_cast<size_t>(c)] =
+                        decode ? static_cast<const void *>(m.bytes(c, f))
+                               : static_cast<const void *>(m.samples(c, f));
+                frame.in = in.data();
+            } else if (decode) {
+                frame.interleaved = m.interleaved_stream.data() +
+                                    static_cast<size_t>(f) * static_cast<size_t>(m.frame_bytes) * n;
+            } else {
+                frame.interleaved =
+                    m.interleaved.data() + static_cast<size_t>(f) * kFrame * n;
+            }
+            benchmark::DoNotOptimize(g726_mc(group, &frame));
+        }
+        benchmark::ClobberMemory();
+    }
+    g726_mc_deInit(&group);
+}
+
+void BM_Channels(benchmark::State &state, bool decode, int32_t channels, int bits, Form form,
+                 int32_t loop) {
+    if (!g726_loop_available(loop)) {
+        state.SkipWithError("loop not available on this processor");
+        return;
+    }
+    const Material &m = material(channels, bits);
+    if (form == kHandles)
+        run_handles(state, m, decode, loop);
+    else
+        run_group(state, m, decode, form, loop);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames * kFrame *
+                            channels);
+}
+
+std::string name_of(bool decode, int32_t channels, int bits, Form form, int32_t loop) {
+    return std::string(decode ? "decode" : "encode") + "/channels:" + std::to_string(channels) +
+           "/bits:" + std::to_string(bits) + "/" + kFormNames[form] + "/" + kLoopNames[loop];
+}
+
+void register_all() {
+    for (bool decode : {false, true})
+        for (int32_t channels : {64, 1024})
+            for (int bits = 2; bits <= 5; ++bits) {
+                auto add = [&](Form form, int32_t loop) {
+                    benchmark::RegisterBenchmark(name_of(decode, channels, bits, form, loop).c_str(),
+                                                 BM_Channels, decode, channels, bits, form, loop)
+                        ->Unit(benchmark::kMillisecond);
+                };
+                for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) {
+                    add(kHandles, loop);
+                    add(kPlanar, loop);
+                    add(kInterleaved, loop);
+                }
+            }
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.error_occurred) continue;
+            const auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_summary() const {
+        std::printf(
+            "\nmillions of channel-samples per second; for the groups, the speed-up over a handle "
+            "per channel on the loop of the same kind, and channels in real time per core\n");
+        std::printf("%-6s %-8s %-4s", "", "channels", "bits");
+        for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) {
+            std::printf(" %14s", (std::string(kLoopNames[loop]) + " handles").c_str());
+            for (Form form : {kPlanar, kInterleaved})
+                std::printf(" %25s", (std::string(kLoopNames[loop]) + " " + kFormNames[form]).c_str());
+        }
+        std::printf("\n");
+        for (bool decode : {false, true})
+            for (int32_t channels : {64, 1024})
+                for (int bits = 2; bits <= 5; ++bits) {
+                    std::printf("%-6s %-8d %-4d", decode ? "decode" : "encode", channels, bits);
+                    for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) {
+                        const double handles = rate(name_of(decode, channels, bits, kHandles, loop));
+                        std::printf(" %14.1f", handles / 1e6);
+                        for (Form form : {kPlanar, kInterleaved}) {
+                            const double r = rate(name_of(decode, channels, bits, form, loop));
+                            if (r > 0 && handles > 0)
+                                std::printf(" %8.1f x%5.2f %7.0fch", r / 1e6, r / handles, r / 8000);
+                            else
+                                std::printf(" %25s", "-");
+                        }
+                    }
+                    std::printf("\n");
+                }
+    }
+
+  private:
+    double rate(const std::string &name) const {
+        const auto it = rates_.find(name);
+        return it == rates_.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_summary();
+    benchmark::Shutdown();
+    return 0;
+}
