@@ -9,7 +9,7 @@
 // single encodes in calls of one sample instead of 160; group codes 64
 // channels of 1600 samples each (102400 channel-samples, from different
 // places of the sample) in frames of 160 through the many-channel library,
-// on the given lane kernel.
+// on the portable or AVX2 lane kernel (valgrind cannot run AVX-512).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +35,7 @@ constexpr int32_t kFrame = 160;
 
 // Encodes or decodes 64 channels through a group on one lane kernel (the
 // streams to decode come from g726_enc, outside what is counted).
-int count_group(int loop, int bits, bool decode, const std::vector<int16_t> &s) {
+int count_group(int kernel, int bits, bool decode, const std::vector<int16_t> &s) {
     const auto channels = static_cast<size_t>(kGroupChannels);
     const auto per_channel = static_cast<size_t>(kGroupFrames * kFrame);
     const size_t frame_bytes = G726_MC_ENCODE_BOUND(kFrame, bits);
@@ -58,7 +58,7 @@ int count_group(int loop, int bits, bool decode, const std::vector<int16_t> &s) 
     int format = bits | (decode ? G726_MC_DECODE : 0);
     g726_mc_init(&group, kGroupChannels);
     g726_mc_setFormat(group, &format);
-    g726_force_loop(static_cast<g726_mc_group *>(group), loop);
+    g726_force_lane_kernel(static_cast<g726_mc_group *>(group), kernel);
     std::vector<const void *> in(channels);
     std::vector<void *> out(channels);
     std::vector<int> count(channels);
@@ -110,7 +110,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "g726_count: %s is not available here\n", argv[1]);
         return 1;
     }
-    if (group) return count_group(loop, bits, std::strcmp(mode, "group-decode") == 0, s);
+    if (group) {
+        const int kernel = loop == G726_LOOP_AVX2 ? G726_LANES_AVX2 : G726_LANES_PORTABLE;
+        return count_group(kernel, bits, std::strcmp(mode, "group-decode") == 0, s);
+    }
     void *handle = nullptr;
     g726_enc_init(&handle);
     g726_enc_setFormat(handle, &bits);

@@ -34,16 +34,16 @@ constexpr size_t kSpeech = 80000;
 
 enum Form { kHandles, kPlanar, kInterleaved };
 const char *const kFormNames[] = {"handles", "planar", "interleaved"};
-const char *const kLoopNames[] = {"", "portable", "avx2"};
+const char *const kKernelNames[] = {"", "portable", "avx2", "avx512"};
 
 // One second of every channel: planar (channel-major) and interleaved
 // samples, and each channel's stream at the given width.
 struct Material {
     int32_t channels;
     int bits;
-    std::vector<int16_t> planar;       // channels x kFrames x kFrame
-    std::vector<int16_t> interleaved;  // kFrames x kFrame x channels
-    std::vector<unsigned char> stream;  // channels x kFrames x frame_bytes
+    std::vector<int16_t> planar;                    // channels x kFrames x kFrame
+    std::vector<int16_t> interleaved;               // kFrames x kFrame x channels
+    std::vector<unsigned char> stream;              // channels x kFrames x frame_bytes
     std::vector<unsigned char> interleaved_stream;  // kFrames x frame_bytes x channels
     int32_t frame_bytes;                            // kFrame * bits / 8
 
@@ -80,20 +80,20 @@ struct Material {
     }
 
     const int16_t *samples(int32_t c, int32_t frame) const {
-        return planar.data() + (static_cast<size_t>(c) * kFrames + static_cast<size_t>(frame)) *
-                                   kFrame;
+        return planar.data() +
+               (static_cast<size_t>(c) * kFrames + static_cast<size_t>(frame)) * kFrame;
     }
     const unsigned char *bytes(int32_t c, int32_t frame) const {
-        return stream.data() +
-               (static_cast<size_t>(c) * kFrames + static_cast<size_t>(frame)) *
-                   static_cast<size_t>(frame_bytes);
+        return stream.data() + (static_cast<size_t>(c) * kFrames + static_cast<size_t>(frame)) *
+                                   static_cast<size_t>(frame_bytes);
     }
 };
 
 const Material &material(int32_t channels, int bits) {
     static std::map<std::pair<int32_t, int>, Material> cache;
     auto it = cache.find({channels, bits});
-    if (it == cache.end()) it = cache.emplace(std::pair{channels, bits}, Material(channels, bits)).first;
+    if (it == cache.end())
+        it = cache.emplace(std::pair{channels, bits}, Material(channels, bits)).first;
     return it->second;
 }
 
@@ -133,12 +133,12 @@ void run_handles(benchmark::State &state, const Material &m, bool decode, int32_
 }
 
 // A group on one lane kernel, one frame of every channel each call.
-void run_group(benchmark::State &state, const Material &m, bool decode, Form form, int32_t loop) {
+void run_group(benchmark::State &state, const Material &m, bool decode, Form form, int32_t kernel) {
     void *group = nullptr;
     int format = m.bits | (decode ? G726_MC_DECODE : 0);
     g726_mc_init(&group, m.channels);
     g726_mc_setFormat(group, &format);
-    g726_force_loop(static_cast<g726_mc_group *>(group), loop);
+    g726_force_lane_kernel(static_cast<g726_mc_group *>(group), kernel);
     const auto n = static_cast<size_t>(m.channels);
     std::vector<unsigned char> bytes(n * G726_MC_ENCODE_BOUND(kFrame, 5));
     std::vector<int16_t> samples(n * G726_MC_DECODE_BOUND(kFrame, 2));
@@ -149,22 +149,21 @@ void run_group(benchmark::State &state, const Material &m, bool decode, Form for
         out[c] = decode ? static_cast<void *>(samples.data() + c * G726_MC_DECODE_BOUND(kFrame, 2))
                         : static_cast<void *>(bytes.data() + c * G726_MC_ENCODE_BOUND(kFrame, 5));
     }
-    g726_mc_frame frame{nullptr, nullptr, out.data(), count.data(), nullptr,
-                        decode ? m.frame_bytes : kFrame};
+    g726_mc_frame frame{nullptr,      nullptr, out.data(),
+                        count.data(), nullptr, decode ? m.frame_bytes : kFrame};
     for (auto _ : state) {
         for (int32_t f = 0; f < kFrames; ++f) {
             if (form == kPlanar) {
                 for (int32_t c = 0; c < m.channels; ++c)
-                    in[static_cast<size_t>(c)] =
-                        decode ? static_cast<const void *>(m.bytes(c, f))
-                               : static_cast<const void *>(m.samples(c, f));
+                    in[static_cast<size_t>(c)] = decode
+                                                     ? static_cast<const void *>(m.bytes(c, f))
+                                                     : static_cast<const void *>(m.samples(c, f));
                 frame.in = in.data();
             } else if (decode) {
                 frame.interleaved = m.interleaved_stream.data() +
                                     static_cast<size_t>(f) * static_cast<size_t>(m.frame_bytes) * n;
             } else {
-                frame.interleaved =
-                    m.interleaved.data() + static_cast<size_t>(f) * kFrame * n;
+                frame.interleaved = m.interleaved.data() + static_cast<size_t>(f) * kFrame * n;
             }
             benchmark::DoNotOptimize(g726_mc(group, &frame));
         }
@@ -173,39 +172,53 @@ void run_group(benchmark::State &state, const Material &m, bool decode, Form for
     g726_mc_deInit(&group);
 }
 
+// Handles run on a single-stream loop (g726_loop), groups on a lane
+// kernel (g726_lane_kernel).
 void BM_Channels(benchmark::State &state, bool decode, int32_t channels, int bits, Form form,
-                 int32_t loop) {
-    if (!g726_loop_available(loop)) {
-        state.SkipWithError("loop not available on this processor");
+                 int32_t loop_or_kernel) {
+    const bool available = form == kHandles ? g726_loop_available(loop_or_kernel)
+                                            : g726_lane_kernel_available(loop_or_kernel);
+    if (!available) {
+        state.SkipWithError("not available on this processor");
         return;
     }
     const Material &m = material(channels, bits);
     if (form == kHandles)
-        run_handles(state, m, decode, loop);
+        run_handles(state, m, decode, loop_or_kernel);
     else
-        run_group(state, m, decode, form, loop);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames * kFrame *
-                            channels);
+        run_group(state, m, decode, form, loop_or_kernel);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames * kFrame * channels);
 }
 
-std::string name_of(bool decode, int32_t channels, int bits, Form form, int32_t loop) {
+std::string name_of(bool decode, int32_t channels, int bits, Form form, int32_t loop_or_kernel) {
     return std::string(decode ? "decode" : "encode") + "/channels:" + std::to_string(channels) +
-           "/bits:" + std::to_string(bits) + "/" + kFormNames[form] + "/" + kLoopNames[loop];
+           "/bits:" + std::to_string(bits) + "/" + kFormNames[form] + "/" +
+           kKernelNames[loop_or_kernel];
+}
+
+constexpr int32_t kKernels[] = {G726_LANES_PORTABLE, G726_LANES_AVX2, G726_LANES_AVX512};
+
+// The single-stream loop a kernel is measured against: the portable loop
+// for the portable kernel, the loop the libraries dispatch to on x86-64
+// processors with AVX2 for the others.
+int32_t baseline_loop(int32_t kernel) {
+    return kernel == G726_LANES_PORTABLE ? G726_LOOP_PORTABLE : G726_LOOP_AVX2;
 }
 
 void register_all() {
     for (bool decode : {false, true})
         for (int32_t channels : {64, 1024})
             for (int bits = 2; bits <= 5; ++bits) {
-                auto add = [&](Form form, int32_t loop) {
-                    benchmark::RegisterBenchmark(name_of(decode, channels, bits, form, loop).c_str(),
-                                                 BM_Channels, decode, channels, bits, form, loop)
+                auto add = [&](Form form, int32_t loop_or_kernel) {
+                    benchmark::RegisterBenchmark(
+                        name_of(decode, channels, bits, form, loop_or_kernel).c_str(), BM_Channels,
+                        decode, channels, bits, form, loop_or_kernel)
                         ->Unit(benchmark::kMillisecond);
                 };
-                for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) {
-                    add(kHandles, loop);
-                    add(kPlanar, loop);
-                    add(kInterleaved, loop);
+                for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) add(kHandles, loop);
+                for (int32_t kernel : kKernels) {
+                    add(kPlanar, kernel);
+                    add(kInterleaved, kernel);
                 }
             }
 }
@@ -223,28 +236,32 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
     void print_summary() const {
         std::printf(
-            "\nmillions of channel-samples per second; for the groups, the speed-up over a handle "
-            "per channel on the loop of the same kind, and channels in real time per core\n");
-        std::printf("%-6s %-8s %-4s", "", "channels", "bits");
-        for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) {
-            std::printf(" %14s", (std::string(kLoopNames[loop]) + " handles").c_str());
+            "\nmillions of channel-samples per second; for the groups, the speed-up over a "
+            "handle per channel (portable kernel: on the portable loop; the others: on the AVX2 "
+            "loop), and channels in real time per core\n");
+        std::printf("%-6s %-8s %-4s %9s %9s", "", "channels", "bits", "h-port", "h-avx2");
+        for (int32_t kernel : kKernels)
             for (Form form : {kPlanar, kInterleaved})
-                std::printf(" %25s", (std::string(kLoopNames[loop]) + " " + kFormNames[form]).c_str());
-        }
+                std::printf(" %24s",
+                            (std::string(kKernelNames[kernel]) + " " + kFormNames[form]).c_str());
         std::printf("\n");
         for (bool decode : {false, true})
             for (int32_t channels : {64, 1024})
                 for (int bits = 2; bits <= 5; ++bits) {
                     std::printf("%-6s %-8d %-4d", decode ? "decode" : "encode", channels, bits);
-                    for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) {
-                        const double handles = rate(name_of(decode, channels, bits, kHandles, loop));
-                        std::printf(" %14.1f", handles / 1e6);
+                    for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2})
+                        std::printf(" %9.1f",
+                                    rate(name_of(decode, channels, bits, kHandles, loop)) / 1e6);
+                    for (int32_t kernel : kKernels) {
+                        const double handles =
+                            rate(name_of(decode, channels, bits, kHandles, baseline_loop(kernel)));
                         for (Form form : {kPlanar, kInterleaved}) {
-                            const double r = rate(name_of(decode, channels, bits, form, loop));
+                            const double r = rate(name_of(decode, channels, bits, form, kernel));
                             if (r > 0 && handles > 0)
-                                std::printf(" %8.1f x%5.2f %7.0fch", r / 1e6, r / handles, r / 8000);
+                                std::printf(" %7.1f x%5.2f %6.0fch", r / 1e6, r / handles,
+                                            r / 8000);
                             else
-                                std::printf(" %25s", "-");
+                                std::printf(" %24s", "-");
                         }
                     }
                     std::printf("\n");

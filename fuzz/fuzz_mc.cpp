@@ -87,14 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t bits = in.ConsumeIntegralInRange<int32_t>(2, 5);
     const bool decode = in.ConsumeBool();
     const bool lsb_first = decode && in.ConsumeBool();
-    const int loop = in.ConsumeIntegralInRange(0, G726_LOOP_COUNT - 1);
+    const int kernel = in.ConsumeIntegralInRange(0, G726_LANE_KERNEL_COUNT - 1);
     const size_t unit = decode ? 1 : 2;  // bytes of one input element
 
     void *group = nullptr;
     check(g726_mc_init(&group, channels) == G726_MC_OK, "g726_mc_init");
     int format = bits | (decode ? G726_MC_DECODE : 0) | (lsb_first ? G726_MC_LSB_FIRST : 0);
     check(g726_mc_setFormat(group, &format) == G726_MC_OK, "g726_mc_setFormat");
-    if (loop != G726_LOOP_UNCHOSEN) g726_force_loop(static_cast<g726_mc_group *>(group), loop);
+    if (kernel != G726_LANES_UNCHOSEN)
+        g726_force_lane_kernel(static_cast<g726_mc_group *>(group), kernel);
     const int single_format = bits | (lsb_first ? G726_DEC_LSB_FIRST : 0);
     std::vector<Single> singles(static_cast<size_t>(channels));
     for (Single &s : singles) s.start(decode, single_format);
@@ -121,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::vector<const void *> planes(input.size());
         for (size_t c = 0; c < input.size(); ++c) planes[c] = input[c].data();
 
-        const size_t bound = decode ? 2 * G726_MC_DECODE_BOUND(length, bits)
-                                    : G726_MC_ENCODE_BOUND(length, bits);
+        const size_t bound =
+            decode ? 2 * G726_MC_DECODE_BOUND(length, bits) : G726_MC_ENCODE_BOUND(length, bits);
         std::vector<std::unique_ptr<uint8_t[]>> blocks(input.size());
         std::vector<void *> out(input.size());
         for (size_t c = 0; c < input.size(); ++c) {
@@ -152,13 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 missing[static_cast<size_t>(channels) - 1] = nullptr;
                 bad.out = missing.data();
             }
-            check(g726_mc(group, &bad) ==
-                      (refusal == 1 ? G726_MC_ERR_LENGTH : G726_MC_ERR_NULL),
+            check(g726_mc(group, &bad) == (refusal == 1 ? G726_MC_ERR_LENGTH : G726_MC_ERR_NULL),
                   "a refused call answers its code");
             for (size_t c = 0; c < input.size(); ++c) {
                 check(count[c] == -7, "a refused call leaves the counts");
                 const auto *p = static_cast<const uint8_t *>(out[c]);
-                for (size_t i = 0; i < bound; ++i) check(p[i] == 0xA5, "a refused call writes nothing");
+                for (size_t i = 0; i < bound; ++i)
+                    check(p[i] == 0xA5, "a refused call writes nothing");
             }
         }
 

@@ -14,12 +14,12 @@ namespace g726_test {
 
 class Group {
   public:
-    // format as for g726_mc_setFormat; loop 0 leaves the choice to the
-    // library, another forces that one.
-    Group(int channels, int format, int loop = 0) : channels_(channels), format_(format) {
+    // format as for g726_mc_setFormat; kernel 0 leaves the choice to the
+    // library, another (g726_lane_kernel) forces that one.
+    Group(int channels, int format, int kernel = 0) : channels_(channels), format_(format) {
         g726_mc_init(&handle_, channels);
         g726_mc_setFormat(handle_, &format);
-        if (loop != 0) g726_force_loop(static_cast<g726_mc_group *>(handle_), loop);
+        if (kernel != 0) g726_force_lane_kernel(static_cast<g726_mc_group *>(handle_), kernel);
         outputs_.resize(static_cast<size_t>(channels));
     }
     Group(const Group &) = delete;
@@ -84,5 +84,13 @@ class Group {
     int format_;
     std::vector<std::vector<uint8_t>> outputs_;
 };
+
+// The lane kernels this processor runs.
+inline std::vector<int> available_lane_kernels() {
+    std::vector<int> kernels;
+    for (int k = G726_LANES_PORTABLE; k < G726_LANE_KERNEL_COUNT; ++k)
+        if (g726_lane_kernel_available(k)) kernels.push_back(k);
+    return kernels;
+}
 
 }  // namespace g726_test

@@ -1,6 +1,6 @@
 // Groups of channels against the single-channel libraries: every channel's
 // bytes and samples must be those of its own handle, fed the same frames,
-// for every width, packing, frame length, channel count and loop, through
+// for every width, packing, frame length, channel count and lane kernel, through
 // restarts and with pending bits carried across calls.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ std::vector<uint8_t> channel_input(size_t c, size_t units, int format) {
 struct GroupRun {
     int channels;
     int format;
-    int loop;
+    int kernel;                    // g726_lane_kernel
     std::vector<int32_t> lengths;  // the frames, per channel
     bool interleaved = false;
     int restart_every = 0;  // channel c restarts at frame f when (c + f) % this == 0
@@ -72,7 +72,7 @@ struct GroupRun {
     std::vector<std::vector<uint8_t>> inputs(channels);
     for (size_t c = 0; c < channels; ++c) inputs[c] = channel_input(c, total, run.format);
 
-    Group group(run.channels, run.format, run.loop);
+    Group group(run.channels, run.format, run.kernel);
     std::vector<std::unique_ptr<g726_test::Encoder>> encoders(channels);
     std::vector<std::unique_ptr<g726_test::Decoder>> decoders(channels);
     std::vector<std::vector<uint8_t>> expected(channels);
@@ -124,8 +124,8 @@ struct GroupRun {
 }
 
 std::string describe(const GroupRun &run) {
-    std::string s = "format " + std::to_string(run.format) + " loop " + std::to_string(run.loop) +
-                    " channels " + std::to_string(run.channels) +
+    std::string s = "format " + std::to_string(run.format) + " kernel " +
+                    std::to_string(run.kernel) + " channels " + std::to_string(run.channels) +
                     (run.interleaved ? " interleaved" : " planar");
     if (run.restart_every) s += " restarts";
     if (run.offset) s += " misaligned";
@@ -148,11 +148,11 @@ std::vector<int> all_formats() {
 const std::vector<int32_t> kFrameLengths = {1, 3, 7, 160, 61, 1, 2, 200, 129, 5, 64, 65};
 
 TEST(Group, EveryChannelAgreesWithItsOwnHandle) {
-    for (int loop : g726_test::available_loops()) {
+    for (int kernel : g726_test::available_lane_kernels()) {
         for (int format : all_formats()) {
             for (int channels : {1, 7, 8, 9, 16, 17, 64}) {
                 for (bool interleaved : {false, true}) {
-                    const GroupRun run{channels, format, loop, kFrameLengths, interleaved};
+                    const GroupRun run{channels, format, kernel, kFrameLengths, interleaved};
                     EXPECT_TRUE(agrees_with_single_channel(run)) << describe(run);
                 }
             }
@@ -161,10 +161,10 @@ TEST(Group, EveryChannelAgreesWithItsOwnHandle) {
 }
 
 TEST(Group, RestartedChannelsStartOverAndTheOthersGoOn) {
-    for (int loop : g726_test::available_loops()) {
+    for (int kernel : g726_test::available_lane_kernels()) {
         for (int format : all_formats()) {
             for (bool interleaved : {false, true}) {
-                const GroupRun run{19, format, loop, kFrameLengths, interleaved, 3};
+                const GroupRun run{19, format, kernel, kFrameLengths, interleaved, 3};
                 EXPECT_TRUE(agrees_with_single_channel(run)) << describe(run);
             }
         }
@@ -173,10 +173,10 @@ TEST(Group, RestartedChannelsStartOverAndTheOthersGoOn) {
 
 // Buffers at odd addresses: samples in and out need no alignment.
 TEST(Group, BuffersAtAnyAddress) {
-    for (int loop : g726_test::available_loops()) {
+    for (int kernel : g726_test::available_lane_kernels()) {
         for (int format : {4, 5 | G726_MC_DECODE, 3 | G726_MC_DECODE | G726_MC_LSB_FIRST}) {
             for (bool interleaved : {false, true}) {
-                const GroupRun run{17, format, loop, {1, 33, 160}, interleaved, 0, 1};
+                const GroupRun run{17, format, kernel, {1, 33, 160}, interleaved, 0, 1};
                 EXPECT_TRUE(agrees_with_single_channel(run)) << describe(run);
             }
         }
@@ -195,11 +195,11 @@ TEST(Group, AThousandChannels) {
 // The independent model of the codec, channel by channel: the lanes are
 // checked against more than the library's own single-channel loops.
 TEST(Group, AgreesWithTheReferenceModel) {
-    for (int loop : g726_test::available_loops()) {
+    for (int kernel : g726_test::available_lane_kernels()) {
         for (int bits : g726_test::kAllWidths) {
             constexpr int kChannels = 21;
-            Group enc(kChannels, bits, loop);
-            Group dec(kChannels, bits | G726_MC_DECODE, loop);
+            Group enc(kChannels, bits, kernel);
+            Group dec(kChannels, bits | G726_MC_DECODE, kernel);
             std::vector<std::vector<uint8_t>> in(kChannels);
             for (size_t c = 0; c < kChannels; ++c) in[c] = channel_input(c, 4000, bits);
             ASSERT_EQ(enc.frame(in, 4000, false), G726_MC_OK);

@@ -7,7 +7,7 @@
 
 #include "api/g726_checks.h"
 #include "api/g726_mc_group.h"
-#include "codec/g726_loop_choice.h"
+#include "codec/g726_lane_loops.h"
 
 namespace {
 
@@ -32,16 +32,12 @@ uintptr_t align_up(uintptr_t p, uintptr_t a) {
 [[gnu::noinline, gnu::cold]] void start_group(g726_mc_group *group) {
     for (int32_t c = 0; c < group->channels; ++c)
         g726_group_reset_channel(group->lanes, group->channel, c, decodes(*group));
-    if (group->loop == G726_LOOP_UNCHOSEN) group->loop = g726_best_loop();
+    if (group->kernel == G726_LANES_UNCHOSEN) group->kernel = g726_best_lane_kernel();
     group->started = 1;
 }
 
 const g726_lane_runs &runs_of(const g726_mc_group &group) {
-    const int bits = group.format & 0xFF;
-    if constexpr (G726_HAVE_AVX2_LOOP) {
-        if (group.loop == G726_LOOP_AVX2) return g726_avx2_lane_runs[bits - 2];
-    }
-    return g726_portable_lane_runs[bits - 2];
+    return g726_lane_runs_of(group.kernel, group.format & 0xFF);
 }
 
 bool channels_present(const void *const *pointers, int32_t channels) {

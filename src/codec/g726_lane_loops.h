@@ -19,50 +19,81 @@ using g726_lane_encode_fn = void (*)(g726_lane_state *state, const int16_t *samp
 using g726_lane_decode_fn = void (*)(g726_lane_state *state, const uint8_t *codes,
                                      const int32_t *counts, int32_t n, int16_t *samples);
 
+// The runs go over the sixteen lanes in slices of O::kLanes, each slice
+// through all n steps: a kernel of one register's lanes keeps more of the
+// state in registers than one of two, and the steps of one slice already
+// hold enough independent work to keep the processor busy.
 template <int Bits, class O>
 inline void g726_lane_encode_run(g726_lane_state *state, const int16_t *samples,
                                  ptrdiff_t row_stride, int32_t n, uint8_t *codes) {
-    g726_lane_vars<O> s;
-    s.load(*state);
-    for (int32_t k = 0; k < n; ++k) {
-        const typename O::V code =
-            g726_lane_encode<Bits>(s, O::load_samples(samples + k * row_stride));
-        O::store_codes(codes + G726_LANES * k, code);
+    static_assert(G726_LANES % O::kLanes == 0);
+    for (int first = 0; first < G726_LANES; first += O::kLanes) {
+        g726_lane_vars<O> s;
+        s.load(*state, first);
+        for (int32_t k = 0; k < n; ++k) {
+            const typename O::V code =
+                g726_lane_encode<Bits>(s, O::load_samples(samples + k * row_stride + first));
+            O::store_codes(codes + G726_LANES * k + first, code);
+        }
+        s.store(*state, first);
     }
-    s.store(*state);
 }
 
 template <int Bits, class O>
 inline void g726_lane_decode_run(g726_lane_state *state, const uint8_t *codes,
                                  const int32_t *counts, int32_t n, int16_t *samples) {
-    int32_t fewest = n;
-    for (int lane = 0; lane < G726_LANES; ++lane)
-        fewest = counts[lane] < fewest ? counts[lane] : fewest;
-    g726_lane_vars<O> s;
-    s.load(*state);
-    int32_t k = 0;
-    for (; k < fewest; ++k) {
-        O::store_samples(samples + G726_LANES * k,
-                         g726_lane_decode<Bits>(s, O::load_codes(codes + G726_LANES * k)));
-    }
-    if (k < n) {
-        const typename O::V count = O::load(counts);
-        for (; k < n; ++k) {
-            const g726_lane_vars<O> before = s;
-            O::store_samples(samples + G726_LANES * k,
-                             g726_lane_decode<Bits>(s, O::load_codes(codes + G726_LANES * k)));
-            s.keep_lanes(O::bit_not(O::lanes_below(count, k)), before);
+    static_assert(G726_LANES % O::kLanes == 0);
+    for (int first = 0; first < G726_LANES; first += O::kLanes) {
+        int32_t fewest = n;
+        for (int lane = first; lane < first + O::kLanes; ++lane)
+            fewest = counts[lane] < fewest ? counts[lane] : fewest;
+        g726_lane_vars<O> s;
+        s.load(*state, first);
+        int32_t k = 0;
+        for (; k < fewest; ++k) {
+            O::store_samples(
+                samples + G726_LANES * k + first,
+                g726_lane_decode<Bits>(s, O::load_codes(codes + G726_LANES * k + first)));
         }
+        if (k < n) {
+            const typename O::V count = O::load(counts + first);
+            for (; k < n; ++k) {
+                const g726_lane_vars<O> before = s;
+                O::store_samples(
+                    samples + G726_LANES * k + first,
+                    g726_lane_decode<Bits>(s, O::load_codes(codes + G726_LANES * k + first)));
+                s.keep_lanes(O::bit_not(O::lanes_below(count, k)), before);
+            }
+        }
+        s.store(*state, first);
     }
-    s.store(*state);
 }
 
-// The runs of each code width, indexed by code width - 2: portable ones
-// everywhere, AVX2 ones where G726_HAVE_AVX2_LOOP is 1 (call them only
-// where g726_loop_available says so).
+// The lane kernels. The portable one always exists; the AVX2 and AVX-512
+// ones where the build has G726_HAVE_AVX2_LOOP and the processor has what
+// they need. A group keeps its kernel in its record (no global state).
+enum g726_lane_kernel : int32_t {
+    G726_LANES_UNCHOSEN = 0,  // a group that has not started
+    G726_LANES_PORTABLE = 1,  // the compiler's generic vectors
+    G726_LANES_AVX2 = 2,      // x86-64 with AVX2: two registers of eight lanes
+    G726_LANES_AVX512 = 3,    // x86-64 with AVX-512 F, BW, DQ and VL: one register of sixteen
+    G726_LANE_KERNEL_COUNT = 4,
+};
+
+// Whether this build and this processor can run the kernel.
+bool g726_lane_kernel_available(int32_t kernel);
+// The fastest available kernel.
+int32_t g726_best_lane_kernel();
+
+// The runs of each code width, indexed by code width - 2.
 struct g726_lane_runs {
     g726_lane_encode_fn encode;
     g726_lane_decode_fn decode;
 };
 extern const g726_lane_runs g726_portable_lane_runs[4];
-extern const g726_lane_runs g726_avx2_lane_runs[4];
+extern const g726_lane_runs g726_avx2_lane_runs[4];    // where G726_HAVE_AVX2_LOOP
+extern const g726_lane_runs g726_avx512_lane_runs[4];  // where G726_HAVE_AVX2_LOOP
+
+// The runs of a kernel at code width bits (2..5); an unchosen or unknown
+// kernel gives the portable runs.
+const g726_lane_runs &g726_lane_runs_of(int32_t kernel, int32_t bits);

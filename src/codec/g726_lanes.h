@@ -73,23 +73,27 @@ struct g726_lane_vars {
     using V = typename O::V;
     V a0, a1, b[6], pk0, pk1, srh[2], dqh[6], ap, yu, yl, dms, dml, td, se, sez, y;
 
-    void load(const g726_lane_state &s) {
-        a0 = O::load(s.a0), a1 = O::load(s.a1);
-        for (int i = 0; i < 6; ++i) b[i] = O::load(s.b[i]), dqh[i] = O::load(s.dqh[i]);
-        pk0 = O::load(s.pk0), pk1 = O::load(s.pk1);
-        srh[0] = O::load(s.srh[0]), srh[1] = O::load(s.srh[1]);
-        ap = O::load(s.ap), yu = O::load(s.yu), yl = O::load(s.yl);
-        dms = O::load(s.dms), dml = O::load(s.dml), td = O::load(s.td);
-        se = O::load(s.se), sez = O::load(s.sez), y = O::load(s.y);
+    // The lanes first .. first + O::kLanes - 1 of the state (a kernel may
+    // hold fewer lanes than the state: it then runs over it in slices).
+    void load(const g726_lane_state &s, int first) {
+        auto l = [first](const int32_t *lanes) { return O::load(lanes + first); };
+        a0 = l(s.a0), a1 = l(s.a1);
+        for (int i = 0; i < 6; ++i) b[i] = l(s.b[i]), dqh[i] = l(s.dqh[i]);
+        pk0 = l(s.pk0), pk1 = l(s.pk1);
+        srh[0] = l(s.srh[0]), srh[1] = l(s.srh[1]);
+        ap = l(s.ap), yu = l(s.yu), yl = l(s.yl);
+        dms = l(s.dms), dml = l(s.dml), td = l(s.td);
+        se = l(s.se), sez = l(s.sez), y = l(s.y);
     }
-    void store(g726_lane_state &s) const {
-        O::store(s.a0, a0), O::store(s.a1, a1);
-        for (int i = 0; i < 6; ++i) O::store(s.b[i], b[i]), O::store(s.dqh[i], dqh[i]);
-        O::store(s.pk0, pk0), O::store(s.pk1, pk1);
-        O::store(s.srh[0], srh[0]), O::store(s.srh[1], srh[1]);
-        O::store(s.ap, ap), O::store(s.yu, yu), O::store(s.yl, yl);
-        O::store(s.dms, dms), O::store(s.dml, dml), O::store(s.td, td);
-        O::store(s.se, se), O::store(s.sez, sez), O::store(s.y, y);
+    void store(g726_lane_state &s, int first) const {
+        auto st = [first](int32_t *lanes, V v) { O::store(lanes + first, v); };
+        st(s.a0, a0), st(s.a1, a1);
+        for (int i = 0; i < 6; ++i) st(s.b[i], b[i]), st(s.dqh[i], dqh[i]);
+        st(s.pk0, pk0), st(s.pk1, pk1);
+        st(s.srh[0], srh[0]), st(s.srh[1], srh[1]);
+        st(s.ap, ap), st(s.yu, yu), st(s.yl, yl);
+        st(s.dms, dms), st(s.dml, dml), st(s.td, td);
+        st(s.se, se), st(s.sez, sez), st(s.y, y);
     }
     // Keeps the lanes where keep is all ones as they were in old.
     void keep_lanes(typename O::V keep, const g726_lane_vars &old) {

@@ -15,6 +15,10 @@
 #include "codec/g726_predictor_avx2.h"
 
 struct g726_avx2_lanes {
+    // Sixteen lanes, two registers: two independent chains of steps, so
+    // that one's latency hides behind the other's work (one register of
+    // eight lanes holds more in registers but waits on its chain).
+    static constexpr int kLanes = 16;
     struct V {
         __m256i lo, hi;
     };

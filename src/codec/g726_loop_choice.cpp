@@ -13,6 +13,8 @@ namespace {
 // the SSE (XMM) and AVX (upper YMM) halves of the vector registers.
 constexpr unsigned kXcr0Sse = 1u << 1;
 constexpr unsigned kXcr0Avx = 1u << 2;
+// ... and AVX-512's mask registers and the upper halves of ZMM0-15 and ZMM16-31.
+constexpr unsigned kXcr0Avx512 = 7u << 5;
 
 // CPUID and XGETBV, asked each time a handle chooses: no state of its own.
 // Each leaf is read only once the highest leaf of its range says it exists.
@@ -33,6 +35,17 @@ bool cpu_has_avx2() {
     __cpuid(0x80000001, eax, ebx, ecx, edx);
     return (ecx & bit_LZCNT) != 0;
 }
+
+bool cpu_has_avx512() {
+    if (!cpu_has_avx2()) return false;
+    unsigned xcr0_lo, xcr0_hi;
+    __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+    if ((xcr0_lo & kXcr0Avx512) != kXcr0Avx512) return false;
+    unsigned eax, ebx, ecx, edx;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    const unsigned needed = bit_AVX512F | bit_AVX512BW | bit_AVX512DQ | bit_AVX512VL;
+    return (ebx & needed) == needed;
+}
 #endif
 
 }  // namespace
@@ -52,4 +65,12 @@ bool g726_loop_available(int32_t loop) {
 
 int32_t g726_best_loop() {
     return g726_loop_available(G726_LOOP_AVX2) ? G726_LOOP_AVX2 : G726_LOOP_PORTABLE;
+}
+
+bool g726_avx512_available() {
+#if G726_HAVE_AVX2_LOOP
+    return cpu_has_avx512();
+#else
+    return false;
+#endif
 }

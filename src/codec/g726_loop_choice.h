@@ -47,6 +47,12 @@ bool g726_loop_available(int32_t loop);
 // The fastest available loop.
 int32_t g726_best_loop();
 
+// Whether the processor has AVX2 (as G726_LOOP_AVX2 needs) and AVX-512 F,
+// BW, DQ and VL with the operating system saving the whole registers: the
+// many-channel coder's widest kernel. Always false without
+// G726_HAVE_AVX2_LOOP.
+bool g726_avx512_available();
+
 // The loop a call of n samples (or codewords) runs on a handle; chooses one
 // first when the handle has none yet and has coded enough.
 template <class State>

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "codec/g726_lane_loops.h"
 #include "codec/g726_loop_choice.h"
 
 // One past the last loop: G726_LOOP_PORTABLE .. G726_LOOP_COUNT - 1 are the
@@ -24,5 +25,14 @@ template <class State>
 bool g726_force_loop(State *state, int32_t loop) {
     if (!g726_loop_available(loop)) return false;
     state->loop = loop;
+    return true;
+}
+
+// Puts a many-channel group on one lane kernel (before its first call).
+// Returns false, and changes nothing, if the kernel is not available.
+template <class Group>
+bool g726_force_lane_kernel(Group *group, int32_t kernel) {
+    if (!g726_lane_kernel_available(kernel)) return false;
+    group->kernel = kernel;
     return true;
 }
