@@ -27,10 +27,18 @@ struct g726_avx512_lanes {
         return {intrinsic(a.v, b.v)};            \
     }
 
-    G726_AVX512_INLINE static V load(const int32_t *p) { return {_mm512_load_si512(p)}; }
-    G726_AVX512_INLINE static void store(int32_t *p, V a) { _mm512_store_si512(p, a.v); }
-    G726_AVX512_INLINE static V zero() { return {_mm512_setzero_si512()}; }
-    G726_AVX512_INLINE static V set1(int32_t x) { return {_mm512_set1_epi32(x)}; }
+    G726_AVX512_INLINE static V load(const int32_t *p) {
+        return {_mm512_load_si512(p)};
+    }
+    G726_AVX512_INLINE static void store(int32_t *p, V a) {
+        _mm512_store_si512(p, a.v);
+    }
+    G726_AVX512_INLINE static V zero() {
+        return {_mm512_setzero_si512()};
+    }
+    G726_AVX512_INLINE static V set1(int32_t x) {
+        return {_mm512_set1_epi32(x)};
+    }
 
     G726_LANES_BINARY(add, _mm512_add_epi32)
     G726_LANES_BINARY(sub, _mm512_sub_epi32)
@@ -75,7 +83,9 @@ struct g726_avx512_lanes {
     G726_AVX512_INLINE static V clamp(V a, int32_t lo, int32_t hi) {
         return min(max(a, set1(lo)), set1(hi));
     }
-    G726_AVX512_INLINE static V abs(V a) { return {_mm512_abs_epi32(a.v)}; }
+    G726_AVX512_INLINE static V abs(V a) {
+        return {_mm512_abs_epi32(a.v)};
+    }
     G726_LANES_BINARY(subs_u16, _mm512_subs_epu16)
 
     G726_AVX512_INLINE static V cmpgt(V a, V b) {
