@@ -19,54 +19,44 @@ using g726_lane_encode_fn = void (*)(g726_lane_state *state, const int16_t *samp
 using g726_lane_decode_fn = void (*)(g726_lane_state *state, const uint8_t *codes,
                                      const int32_t *counts, int32_t n, int16_t *samples);
 
-// The runs go over the sixteen lanes in slices of O::kLanes, each slice
-// through all n steps: a kernel of one register's lanes keeps more of the
-// state in registers than one of two, and the steps of one slice already
-// hold enough independent work to keep the processor busy.
 template <int Bits, class O>
-inline void g726_lane_encode_run(g726_lane_state *state, const int16_t *samples,
-                                 ptrdiff_t row_stride, int32_t n, uint8_t *codes) {
-    static_assert(G726_LANES % O::kLanes == 0);
-    for (int first = 0; first < G726_LANES; first += O::kLanes) {
-        g726_lane_vars<O> s;
-        s.load(*state, first);
-        for (int32_t k = 0; k < n; ++k) {
-            const typename O::V code =
-                g726_lane_encode<Bits>(s, O::load_samples(samples + k * row_stride + first));
-            O::store_codes(codes + G726_LANES * k + first, code);
-        }
-        s.store(*state, first);
+G726_ALWAYS_INLINE void g726_lane_encode_run(g726_lane_state *state, const int16_t *samples,
+                                             ptrdiff_t row_stride, int32_t n, uint8_t *codes) {
+    static_assert(O::kLanes == G726_LANES);
+    g726_lane_vars<O> s;
+    s.load(*state);
+    for (int32_t k = 0; k < n; ++k) {
+        const typename O::V code =
+            g726_lane_encode<Bits>(s, O::load_samples(samples + k * row_stride));
+        O::store_codes(codes + G726_LANES * k, code);
     }
+    s.store(*state);
 }
 
 template <int Bits, class O>
-inline void g726_lane_decode_run(g726_lane_state *state, const uint8_t *codes,
-                                 const int32_t *counts, int32_t n, int16_t *samples) {
-    static_assert(G726_LANES % O::kLanes == 0);
-    for (int first = 0; first < G726_LANES; first += O::kLanes) {
-        int32_t fewest = n;
-        for (int lane = first; lane < first + O::kLanes; ++lane)
-            fewest = counts[lane] < fewest ? counts[lane] : fewest;
-        g726_lane_vars<O> s;
-        s.load(*state, first);
-        int32_t k = 0;
-        for (; k < fewest; ++k) {
-            O::store_samples(
-                samples + G726_LANES * k + first,
-                g726_lane_decode<Bits>(s, O::load_codes(codes + G726_LANES * k + first)));
-        }
-        if (k < n) {
-            const typename O::V count = O::load(counts + first);
-            for (; k < n; ++k) {
-                const g726_lane_vars<O> before = s;
-                O::store_samples(
-                    samples + G726_LANES * k + first,
-                    g726_lane_decode<Bits>(s, O::load_codes(codes + G726_LANES * k + first)));
-                s.keep_lanes(O::bit_not(O::lanes_below(count, k)), before);
-            }
-        }
-        s.store(*state, first);
+G726_ALWAYS_INLINE void g726_lane_decode_run(g726_lane_state *state, const uint8_t *codes,
+                                             const int32_t *counts, int32_t n, int16_t *samples) {
+    static_assert(O::kLanes == G726_LANES);
+    int32_t fewest = n;
+    for (int lane = 0; lane < G726_LANES; ++lane)
+        fewest = counts[lane] < fewest ? counts[lane] : fewest;
+    g726_lane_vars<O> s;
+    s.load(*state);
+    int32_t k = 0;
+    for (; k < fewest; ++k) {
+        O::store_samples(samples + G726_LANES * k,
+                         g726_lane_decode<Bits>(s, O::load_codes(codes + G726_LANES * k)));
     }
+    if (k < n) {
+        const typename O::V count = O::load(counts);
+        for (; k < n; ++k) {
+            const g726_lane_vars<O> before = s;
+            O::store_samples(samples + G726_LANES * k,
+                             g726_lane_decode<Bits>(s, O::load_codes(codes + G726_LANES * k)));
+            s.keep_lanes(O::bit_not(O::lanes_below(count, k)), before);
+        }
+    }
+    s.store(*state);
 }
 
 // The lane kernels. The portable one always exists; the AVX2 and AVX-512

@@ -68,41 +68,48 @@ inline void g726_lane_reset(g726_lane_state &s, int lane) {
 // The state of one group of lanes in registers (or wherever the compiler
 // keeps them) for the length of a run of steps. O is the operations class
 // of a vector type O::V.
+//
+// Everything here is forced inline into the kernels' runs, in every build:
+// a vector passed to a function compiled without the run's target options
+// travels by another convention (GCC's -Wpsabi note), so no such call may
+// be left, not even at -O0.
 template <class O>
 struct g726_lane_vars {
     using V = typename O::V;
     V a0, a1, b[6], pk0, pk1, srh[2], dqh[6], ap, yu, yl, dms, dml, td, se, sez, y;
 
-    // The lanes first .. first + O::kLanes - 1 of the state (a kernel may
-    // hold fewer lanes than the state: it then runs over it in slices).
-    void load(const g726_lane_state &s, int first) {
-        auto l = [first](const int32_t *lanes) { return O::load(lanes + first); };
-        a0 = l(s.a0), a1 = l(s.a1);
-        for (int i = 0; i < 6; ++i) b[i] = l(s.b[i]), dqh[i] = l(s.dqh[i]);
-        pk0 = l(s.pk0), pk1 = l(s.pk1);
-        srh[0] = l(s.srh[0]), srh[1] = l(s.srh[1]);
-        ap = l(s.ap), yu = l(s.yu), yl = l(s.yl);
-        dms = l(s.dms), dml = l(s.dml), td = l(s.td);
-        se = l(s.se), sez = l(s.sez), y = l(s.y);
+    G726_ALWAYS_INLINE void load(const g726_lane_state &s) {
+        a0 = O::load(s.a0), a1 = O::load(s.a1);
+        for (int i = 0; i < 6; ++i) b[i] = O::load(s.b[i]), dqh[i] = O::load(s.dqh[i]);
+        pk0 = O::load(s.pk0), pk1 = O::load(s.pk1);
+        srh[0] = O::load(s.srh[0]), srh[1] = O::load(s.srh[1]);
+        ap = O::load(s.ap), yu = O::load(s.yu), yl = O::load(s.yl);
+        dms = O::load(s.dms), dml = O::load(s.dml), td = O::load(s.td);
+        se = O::load(s.se), sez = O::load(s.sez), y = O::load(s.y);
     }
-    void store(g726_lane_state &s, int first) const {
-        auto st = [first](int32_t *lanes, V v) { O::store(lanes + first, v); };
-        st(s.a0, a0), st(s.a1, a1);
-        for (int i = 0; i < 6; ++i) st(s.b[i], b[i]), st(s.dqh[i], dqh[i]);
-        st(s.pk0, pk0), st(s.pk1, pk1);
-        st(s.srh[0], srh[0]), st(s.srh[1], srh[1]);
-        st(s.ap, ap), st(s.yu, yu), st(s.yl, yl);
-        st(s.dms, dms), st(s.dml, dml), st(s.td, td);
-        st(s.se, se), st(s.sez, sez), st(s.y, y);
+    G726_ALWAYS_INLINE void store(g726_lane_state &s) const {
+        O::store(s.a0, a0), O::store(s.a1, a1);
+        for (int i = 0; i < 6; ++i) O::store(s.b[i], b[i]), O::store(s.dqh[i], dqh[i]);
+        O::store(s.pk0, pk0), O::store(s.pk1, pk1);
+        O::store(s.srh[0], srh[0]), O::store(s.srh[1], srh[1]);
+        O::store(s.ap, ap), O::store(s.yu, yu), O::store(s.yl, yl);
+        O::store(s.dms, dms), O::store(s.dml, dml), O::store(s.td, td);
+        O::store(s.se, se), O::store(s.sez, sez), O::store(s.y, y);
     }
     // Keeps the lanes where keep is all ones as they were in old.
-    void keep_lanes(typename O::V keep, const g726_lane_vars &old) {
-        auto k = [&](V &v, const V &was) { v = O::select(keep, was, v); };
-        k(a0, old.a0), k(a1, old.a1), k(pk0, old.pk0), k(pk1, old.pk1);
-        for (int i = 0; i < 6; ++i) k(b[i], old.b[i]), k(dqh[i], old.dqh[i]);
-        k(srh[0], old.srh[0]), k(srh[1], old.srh[1]);
-        k(ap, old.ap), k(yu, old.yu), k(yl, old.yl), k(dms, old.dms), k(dml, old.dml);
-        k(td, old.td), k(se, old.se), k(sez, old.sez), k(y, old.y);
+    G726_ALWAYS_INLINE void keep_lanes(V keep, const g726_lane_vars &old) {
+        a0 = O::select(keep, old.a0, a0), a1 = O::select(keep, old.a1, a1);
+        pk0 = O::select(keep, old.pk0, pk0), pk1 = O::select(keep, old.pk1, pk1);
+        for (int i = 0; i < 6; ++i) {
+            b[i] = O::select(keep, old.b[i], b[i]);
+            dqh[i] = O::select(keep, old.dqh[i], dqh[i]);
+        }
+        srh[0] = O::select(keep, old.srh[0], srh[0]), srh[1] = O::select(keep, old.srh[1], srh[1]);
+        ap = O::select(keep, old.ap, ap), yu = O::select(keep, old.yu, yu);
+        yl = O::select(keep, old.yl, yl), dms = O::select(keep, old.dms, dms);
+        dml = O::select(keep, old.dml, dml), td = O::select(keep, old.td, td);
+        se = O::select(keep, old.se, se), sez = O::select(keep, old.sez, sez);
+        y = O::select(keep, old.y, y);
     }
 };
 
@@ -133,7 +140,8 @@ struct g726_lane_tables {
 // the saturating subtraction), and the top five fraction bits are the
 // mantissa's below its leading one (all zero for 0, whose mantissa is 32).
 template <class O>
-inline typename O::V g726_lane_history_of(typename O::V magnitude, typename O::V sign_mask) {
+G726_ALWAYS_INLINE typename O::V g726_lane_history_of(typename O::V magnitude,
+                                                      typename O::V sign_mask) {
     using V = typename O::V;
     const V bits = O::float_bits(magnitude);
     const V exp = O::subs_u16(O::template srl<23>(bits), O::set1(126));
@@ -144,7 +152,7 @@ inline typename O::V g726_lane_history_of(typename O::V magnitude, typename O::V
 // FMULT: coefficient (14 fractional bits, its float taken of coef >> 2)
 // times history value, wrapped to 16 bits, in every lane.
 template <class O>
-inline typename O::V g726_lane_product(typename O::V coef, typename O::V hist) {
+G726_ALWAYS_INLINE typename O::V g726_lane_product(typename O::V coef, typename O::V hist) {
     using V = typename O::V;
     const V c = O::template sra<2>(coef);
     const V c_sign = O::template sra<31>(c);
@@ -164,13 +172,13 @@ inline typename O::V g726_lane_product(typename O::V coef, typename O::V hist) {
 
 // The low 16 bits of a lane as a signed value.
 template <class O>
-inline typename O::V g726_lane_wrap16(typename O::V v) {
+G726_ALWAYS_INLINE typename O::V g726_lane_wrap16(typename O::V v) {
     return O::template sra<16>(O::template shl<16>(v));
 }
 
 // -1, 0 or +1 by the sign of each lane.
 template <class O>
-inline typename O::V g726_lane_sign(typename O::V v) {
+G726_ALWAYS_INLINE typename O::V g726_lane_sign(typename O::V v) {
     return O::sub(O::cmpgt(O::zero(), v), O::cmpgt(v, O::zero()));
 }
 
@@ -178,7 +186,7 @@ inline typename O::V g726_lane_sign(typename O::V v) {
 // reconstruction, transition, predictor, histories, speed control, scale
 // factors, and the next se and y. Returns the reconstructed signal sr.
 template <int Bits, class O>
-inline typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename O::V I) {
+G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename O::V I) {
     using V = typename O::V;
     using T = g726_lane_tables<Bits>;
     const V sgn = O::template srl<Bits - 1>(I);  // 1 for a negative codeword
@@ -278,7 +286,7 @@ inline typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename O::V I) {
 
 // One sample of every lane through the encoder: its codeword.
 template <int Bits, class O>
-inline typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename O::V sample) {
+G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename O::V sample) {
     using V = typename O::V;
     using T = g726_lane_tables<Bits>;
     // G.726's 14 bits: divided by 4, rounding towards zero.
@@ -313,7 +321,7 @@ inline typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename O::V sample
 // One codeword of every lane through the decoder: the 16-bit output
 // sample, four times the reconstructed signal, clamped.
 template <int Bits, class O>
-inline typename O::V g726_lane_decode(g726_lane_vars<O> &s, typename O::V code) {
+G726_ALWAYS_INLINE typename O::V g726_lane_decode(g726_lane_vars<O> &s, typename O::V code) {
     const typename O::V sr = g726_lane_adapt<Bits>(s, code);
     return O::clamp(O::template shl<2>(sr), -32768, 32767);
 }

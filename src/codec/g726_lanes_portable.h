@@ -16,8 +16,8 @@
 #include <cstring>
 
 struct g726_portable_lanes {
-    static constexpr int kLanes = 16;  // lanes of one slice of the state
-    static constexpr int kWidth = 4;   // lanes in one vector
+    static constexpr int kLanes = 16;
+    static constexpr int kWidth = 4;  // lanes in one vector
     static constexpr int kParts = kLanes / kWidth;
     using N = int32_t __attribute__((vector_size(4 * kWidth)));
     using NU = uint32_t __attribute__((vector_size(4 * kWidth)));
