@@ -20,7 +20,7 @@
 //     looked up by the magnitude index, at most 16 entries: in registers;
 //   - the log of a magnitude and every floating-point form come from the
 //     int-to-float conversion, which is exact below 2^24;
-//   - the history values are kept as mant | exp << 8 | sign mask << 16;
+//   - the history values are kept as mant | (32 - exp) << 16 | sign << 24;
 //   - products with a sign (+1, 0, -1) apply the sign instead of
 //     multiplying, and shifts by a lane's own count are of small values
 //     only, which a vector unit without such shifts does with a float
@@ -45,13 +45,23 @@ struct alignas(64) g726_lane_state {
     int32_t pk0[G726_LANES], pk1[G726_LANES];
     int32_t srh[2][G726_LANES];  // reconstructed signal, newest first, as history values
     int32_t dqh[6][G726_LANES];  // quantized difference, newest first, as history values
-    int32_t ap[G726_LANES], yu[G726_LANES], yl[G726_LANES], dms[G726_LANES], dml[G726_LANES];
+    int32_t ap[G726_LANES], yl[G726_LANES], dms[G726_LANES], dml[G726_LANES];
     int32_t td[G726_LANES], se[G726_LANES], sez[G726_LANES], y[G726_LANES];
 };
 
-// A history value in a lane: mantissa, exponent, and the sign as all ones
-// in bits 16..31. Zero, the reset value, is 32 (the mantissa of zero).
-inline constexpr int32_t G726_LANE_ZERO_HISTORY = 32;
+// A history value in a lane: the mantissa in bits 0..7 (alone in the low
+// half, which the products multiply), G726_LANE_HISTORY_EXP less the
+// exponent in bits 16..23, and the sign as all ones in bits 24..31. Zero,
+// the reset value, has mantissa 32 and exponent 0.
+inline constexpr int32_t G726_LANE_HISTORY_EXP = 32;
+inline constexpr int32_t G726_LANE_ZERO_HISTORY = 32 | G726_LANE_HISTORY_EXP << 16;
+
+template <class O>
+G726_ALWAYS_INLINE typename O::V g726_lane_history(typename O::V mant, typename O::V exp_field,
+                                                   typename O::V sign_mask) {
+    return O::bit_or(O::bit_or(mant, O::template shl<16>(exp_field)),
+                     O::template shl<24>(sign_mask));
+}
 
 // The G.726 reset of one lane.
 inline void g726_lane_reset(g726_lane_state &s, int lane) {
@@ -61,7 +71,7 @@ inline void g726_lane_reset(g726_lane_state &s, int lane) {
     for (auto &h : s.srh) h[lane] = G726_LANE_ZERO_HISTORY;
     for (auto &h : s.dqh) h[lane] = G726_LANE_ZERO_HISTORY;
     s.ap[lane] = s.dms[lane] = s.dml[lane] = s.td[lane] = s.se[lane] = s.sez[lane] = 0;
-    s.yu[lane] = s.y[lane] = G726_SCALE_MIN;
+    s.y[lane] = G726_SCALE_MIN;
     s.yl[lane] = G726_SCALE_MIN << 6;
 }
 
@@ -76,14 +86,14 @@ inline void g726_lane_reset(g726_lane_state &s, int lane) {
 template <class O>
 struct g726_lane_vars {
     using V = typename O::V;
-    V a0, a1, b[6], pk0, pk1, srh[2], dqh[6], ap, yu, yl, dms, dml, td, se, sez, y;
+    V a0, a1, b[6], pk0, pk1, srh[2], dqh[6], ap, yl, dms, dml, td, se, sez, y;
 
     G726_ALWAYS_INLINE void load(const g726_lane_state &s) {
         a0 = O::load(s.a0), a1 = O::load(s.a1);
         for (int i = 0; i < 6; ++i) b[i] = O::load(s.b[i]), dqh[i] = O::load(s.dqh[i]);
         pk0 = O::load(s.pk0), pk1 = O::load(s.pk1);
         srh[0] = O::load(s.srh[0]), srh[1] = O::load(s.srh[1]);
-        ap = O::load(s.ap), yu = O::load(s.yu), yl = O::load(s.yl);
+        ap = O::load(s.ap), yl = O::load(s.yl);
         dms = O::load(s.dms), dml = O::load(s.dml), td = O::load(s.td);
         se = O::load(s.se), sez = O::load(s.sez), y = O::load(s.y);
     }
@@ -92,7 +102,7 @@ struct g726_lane_vars {
         for (int i = 0; i < 6; ++i) O::store(s.b[i], b[i]), O::store(s.dqh[i], dqh[i]);
         O::store(s.pk0, pk0), O::store(s.pk1, pk1);
         O::store(s.srh[0], srh[0]), O::store(s.srh[1], srh[1]);
-        O::store(s.ap, ap), O::store(s.yu, yu), O::store(s.yl, yl);
+        O::store(s.ap, ap), O::store(s.yl, yl);
         O::store(s.dms, dms), O::store(s.dml, dml), O::store(s.td, td);
         O::store(s.se, se), O::store(s.sez, sez), O::store(s.y, y);
     }
@@ -105,8 +115,8 @@ struct g726_lane_vars {
             dqh[i] = O::select(keep, old.dqh[i], dqh[i]);
         }
         srh[0] = O::select(keep, old.srh[0], srh[0]), srh[1] = O::select(keep, old.srh[1], srh[1]);
-        ap = O::select(keep, old.ap, ap), yu = O::select(keep, old.yu, yu);
-        yl = O::select(keep, old.yl, yl), dms = O::select(keep, old.dms, dms);
+        ap = O::select(keep, old.ap, ap), yl = O::select(keep, old.yl, yl);
+        dms = O::select(keep, old.dms, dms);
         dml = O::select(keep, old.dml, dml), td = O::select(keep, old.td, td);
         se = O::select(keep, old.se, se), sez = O::select(keep, old.sez, sez);
         y = O::select(keep, old.y, y);
@@ -139,41 +149,40 @@ struct g726_lane_tables {
 // conversion: the biased exponent less 126 is the bit length (0 for 0, by
 // the saturating subtraction), and the top five fraction bits are the
 // mantissa's below its leading one (all zero for 0, whose mantissa is 32).
+// The exponent is stored as 32 less the bit length, ready for the
+// product's shift count.
 template <class O>
 G726_ALWAYS_INLINE typename O::V g726_lane_history_of(typename O::V magnitude,
                                                       typename O::V sign_mask) {
     using V = typename O::V;
     const V bits = O::float_bits(magnitude);
-    const V exp = O::subs_u16(O::template srl<23>(bits), O::set1(126));
+    const V exp_field = O::sub(O::set1(G726_LANE_HISTORY_EXP),
+                               O::subs_u16(O::template srl<23>(bits), O::set1(126)));
     const V mant = O::bit_or(O::bit_and(O::template srl<18>(bits), O::set1(31)), O::set1(32));
-    return O::bit_or(O::bit_or(mant, O::template shl<8>(exp)), O::template shl<16>(sign_mask));
+    return g726_lane_history<O>(mant, exp_field, sign_mask);
 }
 
 // FMULT: coefficient (14 fractional bits, its float taken of coef >> 2)
-// times history value, wrapped to 16 bits, in every lane.
+// times history value, wrapped to 16 bits, in every lane. With ec and eh
+// the two bit lengths, the standard's (p << (ec + eh)) >> 19 is
+// (p << 13) >> (32 - ec - eh): the history's exponent field less ec. A
+// count of 32 gives 0.
 template <class O>
 G726_ALWAYS_INLINE typename O::V g726_lane_product(typename O::V coef, typename O::V hist) {
     using V = typename O::V;
-    const V c = O::template sra<2>(coef);
-    const V c_sign = O::template sra<31>(c);
-    const V bits = O::float_bits(O::abs(c));
+    const V bits = O::float_bits(O::abs(O::template sra<2>(coef)));
     const V ec = O::subs_u16(O::template srl<23>(bits), O::set1(126));
-    const V mc = O::bit_or(O::bit_and(O::template srl<18>(bits), O::set1(31)), O::set1(32));
-    const V byte = O::set1(0xFF);
-    const V mh = O::bit_and(hist, byte);
-    const V eh = O::bit_and(O::template srl<8>(hist), byte);
-    // Both mantissas are below 64: the product fits 16 bits.
-    const V p = O::template srl<4>(O::add(O::mul16(mc, mh), O::set1(48)));
-    // (p << e) >> 19 as (p << 13) >> (32 - e); a count of 32 gives 0.
-    const V shifted = O::srl_small(O::template shl<13>(p), O::sub(O::set1(32), O::add(ec, eh)));
-    const V sign = O::bit_xor(c_sign, O::template sra<31>(hist));
-    return O::sub(O::bit_xor(shifted, sign), sign);
-}
-
-// The low 16 bits of a lane as a signed value.
-template <class O>
-G726_ALWAYS_INLINE typename O::V g726_lane_wrap16(typename O::V v) {
-    return O::template sra<16>(O::template shl<16>(v));
+    // The coefficient's mantissa times 2^9, below 2^15; the history's low
+    // half is its mantissa alone. ((m + 48) >> 4) << 13 is then the
+    // product plus 48 << 9 with its low 13 bits cleared.
+    const V mc9 =
+        O::bit_or(O::bit_and(O::template srl<9>(bits), O::set1(31 << 9)), O::set1(32 << 9));
+    const V p13 = O::bit_and(O::add(O::mul16(mc9, hist), O::set1(48 << 9)), O::set1(~8191));
+    const V count = O::sub(O::bit_and(O::template srl<16>(hist), O::set1(0xFF)), ec);
+    const V shifted = O::srl_small(p13, count);
+    // The product's sign is the sign bit of coef ^ hist (coef >> 2 keeps
+    // the coefficient's sign).
+    return O::negate_where_negative(shifted, O::bit_xor(coef, hist));
 }
 
 // -1, 0 or +1 by the sign of each lane.
@@ -231,8 +240,7 @@ G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename 
     // UPB: a step of 128 towards sign(dq) x sign(history), less the leak.
     const V step = O::template shl<7>(dqs);
     for (int i = 0; i < 6; ++i) {
-        const V hist_sign = O::template sra<31>(s.dqh[i]);
-        const V signed_step = O::sub(O::bit_xor(step, hist_sign), hist_sign);
+        const V signed_step = O::negate_where_negative(step, s.dqh[i]);
         const V b =
             O::add(s.b[i], O::sub(signed_step, O::template sra<g726_width<Bits>::leak>(s.b[i])));
         s.b[i] = O::bit_and(b, not_tr);
@@ -248,14 +256,14 @@ G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename 
     for (int i = 5; i > 0; --i) s.dqh[i] = s.dqh[i - 1];
     const V dq_exp = O::bit_and(O::add(dex, O::set1(1)), nonnegative);
     const V dq_mant = O::bit_or(O::srl_small(O::template shl<5>(mag), dex), O::set1(32));
-    s.dqh[0] = O::bit_or(O::bit_or(dq_mant, O::template shl<8>(dq_exp)), O::template shl<16>(neg));
+    s.dqh[0] = g726_lane_history<O>(dq_mant, O::sub(O::set1(G726_LANE_HISTORY_EXP), dq_exp), neg);
 
     // FMULT, ACCUM: the next signal estimate.
-    V zeros = g726_lane_wrap16<O>(g726_lane_product<O>(s.b[0], s.dqh[0]));
+    V zeros = O::wrap16(g726_lane_product<O>(s.b[0], s.dqh[0]));
     for (int i = 1; i < 6; ++i)
-        zeros = O::add(zeros, g726_lane_wrap16<O>(g726_lane_product<O>(s.b[i], s.dqh[i])));
-    const V poles = O::add(g726_lane_wrap16<O>(g726_lane_product<O>(s.a0, s.srh[0])),
-                           g726_lane_wrap16<O>(g726_lane_product<O>(s.a1, s.srh[1])));
+        zeros = O::add(zeros, O::wrap16(g726_lane_product<O>(s.b[i], s.dqh[i])));
+    const V poles = O::add(O::wrap16(g726_lane_product<O>(s.a0, s.srh[0])),
+                           O::wrap16(g726_lane_product<O>(s.a1, s.srh[1])));
     s.sez = O::template sra<1>(zeros);
     s.se = O::template sra<1>(O::add(zeros, poles));
 
@@ -275,12 +283,11 @@ G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename 
     // FUNCTW, FILTD, LIMB, FILTE, LIMA, MIX: the mix shifts the whole sum
     // once, so it rounds towards minus infinity.
     const V w = O::template lookup<T::indices>(T::by_index.w, index);
-    s.yu = O::clamp(O::add(O::add(s.y, w), O::template sra<5>(O::sub(O::zero(), s.y))),
-                    G726_SCALE_MIN, G726_SCALE_MAX);
-    s.yl = O::add(s.yl, O::add(s.yu, O::template sra<6>(O::sub(O::zero(), s.yl))));
+    const V yu = O::clamp(O::add(O::add(s.y, w), O::template sra<5>(O::sub(O::zero(), s.y))),
+                          G726_SCALE_MIN, G726_SCALE_MAX);
+    s.yl = O::add(s.yl, O::add(yu, O::template sra<6>(O::sub(O::zero(), s.yl))));
     const V al = O::min(O::template sra<2>(s.ap), O::set1(G726_FAST_AP >> 2));
-    s.y =
-        O::template sra<6>(O::add(s.yl, O::mul_int16(O::sub(s.yu, O::template sra<6>(s.yl)), al)));
+    s.y = O::template sra<6>(O::add(s.yl, O::mul_int16(O::sub(yu, O::template sra<6>(s.yl)), al)));
     return sr;
 }
 

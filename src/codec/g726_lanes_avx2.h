@@ -50,14 +50,27 @@ struct g726_avx2_lanes {
     // a * s for a sign s of -1, 0 or +1: one instruction, against ten cycles
     // of a 32-bit multiply on the chain from one sample to the next.
     G726_LANES_BINARY(apply_sign, _mm256_sign_epi32)
-    // Products of lanes that hold 0 .. 255: each 16-bit half multiplies on
-    // its own, and the high halves are 0.
-    G726_LANES_BINARY(mul16, _mm256_mullo_epi16)
+    // a (0 .. 2^15 - 1) times the low half of b (0 .. 255 there): the
+    // multiply-add of 16-bit halves, a's high half being 0.
+    G726_LANES_BINARY(mul16, _mm256_madd_epi16)
     // Products of a value in 16-bit range and one in 0 .. 2^15: a lane's
     // high half is the low half's sign (or 0), so the pairwise multiply-add
     // of 16-bit halves is the product, in a third of a 32-bit multiply's
     // time.
     G726_LANES_BINARY(mul_int16, _mm256_madd_epi16)
+    // The low 16 bits of each lane as a signed value: the multiply-add of
+    // 16-bit halves, by 1 for the low half and 0 for the high one.
+    G726_AVX2_INLINE static V wrap16(V a) {
+        const __m256i low = g726_splat(1);
+        return {_mm256_madd_epi16(a.lo, low), _mm256_madd_epi16(a.hi, low)};
+    }
+    // a, negated where s is negative: the sign instruction, with s made
+    // nonzero so that it never clears a lane.
+    G726_AVX2_INLINE static V negate_where_negative(V a, V s) {
+        const __m256i one = g726_splat(1);
+        return {_mm256_sign_epi32(a.lo, _mm256_or_si256(s.lo, one)),
+                _mm256_sign_epi32(a.hi, _mm256_or_si256(s.hi, one))};
+    }
     G726_LANES_BINARY(bit_and, _mm256_and_si256)
     G726_LANES_BINARY(bit_or, _mm256_or_si256)
     G726_LANES_BINARY(bit_xor, _mm256_xor_si256)

@@ -49,9 +49,18 @@ struct g726_avx512_lanes {
             _mm512_mask_sub_epi32(a.v, _mm512_movepi32_mask(s.v), _mm512_setzero_si512(), a.v);
         return {_mm512_maskz_mov_epi32(_mm512_test_epi32_mask(s.v, s.v), negated)};
     }
-    // Products of lanes that hold 0 .. 255: each 16-bit half multiplies on
-    // its own, and the high halves are 0.
-    G726_LANES_BINARY(mul16, _mm512_mullo_epi16)
+    // a (0 .. 2^15 - 1) times the low half of b (0 .. 255 there): the
+    // multiply-add of 16-bit halves, a's high half being 0.
+    G726_LANES_BINARY(mul16, _mm512_madd_epi16)
+    // The low 16 bits of each lane as a signed value: the multiply-add of
+    // 16-bit halves, by 1 for the low half and 0 for the high one.
+    G726_AVX512_INLINE static V wrap16(V a) {
+        return {_mm512_madd_epi16(a.v, _mm512_set1_epi32(1))};
+    }
+    // a, negated where s is negative.
+    G726_AVX512_INLINE static V negate_where_negative(V a, V s) {
+        return {_mm512_mask_sub_epi32(a.v, _mm512_movepi32_mask(s.v), _mm512_setzero_si512(), a.v)};
+    }
     // Products of a value in 16-bit range and one in 0 .. 2^15: the
     // pairwise multiply-add of 16-bit halves is the product.
     G726_LANES_BINARY(mul_int16, _mm512_madd_epi16)

@@ -53,12 +53,24 @@ struct g726_portable_lanes {
             return ((x ^ negative) - negative) & (sign != 0);
         });
     }
-    // Products of lanes that hold 0 .. 255, and of a value in 16-bit range
-    // and one in 0 .. 2^15: no product leaves 32 bits.
+    // a (0 .. 2^15 - 1) times the low half of b (0 .. 255 there).
     static V mul16(V a, V b) {
+        return each(a, b, [](N x, N y) { return x * (y & 0xFFFF); });
+    }
+    // A value in 16-bit range times one in 0 .. 2^15: no product leaves
+    // 32 bits.
+    static V mul_int16(V a, V b) {
         return each(a, b, [](N x, N y) { return x * y; });
     }
-    static V mul_int16(V a, V b) { return mul16(a, b); }
+    // The low 16 bits of each lane as a signed value.
+    static V wrap16(V a) { return sra<16>(shl<16>(a)); }
+    // a, negated where s is negative.
+    static V negate_where_negative(V a, V s) {
+        return each(a, s, [](N x, N sign) {
+            const N negative = sign >> 31;
+            return as_signed(as_unsigned(x ^ negative) - as_unsigned(negative));
+        });
+    }
 
     static V bit_and(V a, V b) {
         return each(a, b, [](N x, N y) { return x & y; });
