@@ -36,7 +36,7 @@
  * group must be used by one thread at a time.
  *
  * Memory: g726_mc_init allocates everything the group will ever need in one
- * block: 116 bytes a channel (channels are held in sets of 16, so a group's
+ * block: 112 bytes a channel (channels are held in sets of 16, so a group's
  * count is rounded up to the next multiple of 16 for this) plus about 7 KiB
  * of scratch space; no other call allocates.
  *

@@ -78,11 +78,9 @@ void encode_frame(g726_lane_encode_fn run, g726_lane_state *lanes, g726_group_ch
             ptrdiff_t row_stride;
             const int16_t *rows = sample_rows(frame, span, channels, k0, n, scratch, &row_stride);
             run(&lanes[group], rows, row_stride, n, scratch.codes);
-            for (int32_t lane = 0; lane < span.used; ++lane) {
-                uint8_t *codes = scratch.lane_codes[lane];
-                for (int32_t k = 0; k < n; ++k) codes[k] = scratch.codes[k * G726_LANES + lane];
-                packers[lane].put_all<Bits>(codes, static_cast<size_t>(n));
-            }
+            for (int32_t lane = 0; lane < span.used; ++lane)
+                packers[lane].put_all<Bits, G726_LANES>(scratch.codes + lane,
+                                                        static_cast<size_t>(n));
         }
         for (int32_t lane = 0; lane < span.used; ++lane) {
             const int32_t c = span.first + lane;
@@ -126,8 +124,8 @@ void decode_frame(g726_lane_decode_fn run, g726_lane_state *lanes, g726_group_ch
                         scratch.lane_bytes[lane][i] = all[static_cast<size_t>(b0 + i) * stride + c];
                     bytes = scratch.lane_bytes[lane];
                 }
-                const auto got = static_cast<int32_t>(unpackers[lane].feed(
-                    bytes, static_cast<size_t>(nbytes), scratch.lane_codes[lane]));
+                const auto got = static_cast<int32_t>(unpackers[lane].template feed<G726_LANES>(
+                    bytes, static_cast<size_t>(nbytes), scratch.codes + lane));
                 scratch.counts[lane] = got;
                 most = std::max(most, got);
             }
@@ -136,19 +134,19 @@ void decode_frame(g726_lane_decode_fn run, g726_lane_state *lanes, g726_group_ch
             // silence to the end, so that only real lanes slow the run.
             for (int32_t lane = 0; lane < G726_LANES; ++lane) {
                 const int32_t got = lane < span.used ? scratch.counts[lane] : 0;
-                for (int32_t k = 0; k < got; ++k)
-                    scratch.codes[k * G726_LANES + lane] = scratch.lane_codes[lane][k];
                 for (int32_t k = got; k < most; ++k) scratch.codes[k * G726_LANES + lane] = 0;
                 if (lane >= span.used) scratch.counts[lane] = most;
             }
             run(&lanes[group], scratch.codes, scratch.counts, most, scratch.samples);
+            // Each sample goes straight to its channel's buffer, which may
+            // be at any address.
             for (int32_t lane = 0; lane < span.used; ++lane) {
                 const int32_t got = scratch.counts[lane];
-                int16_t *samples = scratch.lane_samples[lane];
+                unsigned char *out = outs[lane];
                 for (int32_t k = 0; k < got; ++k)
-                    samples[k] = scratch.samples[k * G726_LANES + lane];
-                std::memcpy(outs[lane], samples, sizeof(int16_t) * static_cast<size_t>(got));
-                outs[lane] += sizeof(int16_t) * static_cast<size_t>(got);
+                    std::memcpy(out + sizeof(int16_t) * static_cast<size_t>(k),
+                                &scratch.samples[k * G726_LANES + lane], sizeof(int16_t));
+                outs[lane] = out + sizeof(int16_t) * static_cast<size_t>(got);
             }
         }
         for (int32_t lane = 0; lane < span.used; ++lane) {

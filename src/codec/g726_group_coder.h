@@ -26,9 +26,7 @@ struct alignas(64) g726_group_scratch {
     int16_t samples[G726_GROUP_CHUNK * G726_LANES];  // step-major rows
     uint8_t codes[G726_GROUP_CHUNK * G726_LANES];    // step-major rows
     alignas(64) int32_t counts[G726_LANES];
-    uint8_t lane_codes[G726_LANES][G726_GROUP_CHUNK];    // one lane's codewords in order
-    uint8_t lane_bytes[G726_LANES][8 * 5];               // one lane's interleaved input bytes
-    int16_t lane_samples[G726_LANES][G726_GROUP_CHUNK];  // one lane's decoded samples in order
+    uint8_t lane_bytes[G726_LANES][8 * 5];  // one lane's interleaved input bytes
 };
 
 // One frame of every channel, as the caller passed it: planar (in[c]) or

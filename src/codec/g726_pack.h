@@ -34,24 +34,25 @@ struct g726_packer {
         free += 8 - n;
     }
 
-    // Appends n Bits-bit codewords. Once no bits are pending, eight codewords
-    // fill exactly Bits bytes, which are built in one word and written whole.
-    template <int Bits>
+    // Appends n Bits-bit codewords, codes[0], codes[Stride], ... Once no
+    // bits are pending, eight codewords fill exactly Bits bytes, which are
+    // built in one word and written whole.
+    template <int Bits, size_t Stride = 1>
     G726_ALWAYS_INLINE void put_all(const uint8_t *codes, size_t n) {
         size_t k = 0;
         if (n < 8) [[unlikely]] {  // short calls: no group to fill
-            for (; k < n; ++k) put(codes[k], Bits);
+            for (; k < n; ++k) put(codes[k * Stride], Bits);
             return;
         }
-        for (; free != 8; ++k) put(codes[k], Bits);  // at most seven
+        for (; free != 8; ++k) put(codes[k * Stride], Bits);  // at most seven
 
         for (; k + 8 <= n; k += 8) {
             uint64_t group = 0;
-            for (size_t i = 0; i < 8; ++i) group = (group << Bits) | codes[k + i];
+            for (size_t i = 0; i < 8; ++i) group = (group << Bits) | codes[(k + i) * Stride];
             for (int i = Bits - 1; i >= 0; --i)
                 *out++ = static_cast<unsigned char>(group >> (8 * i));
         }
-        for (; k < n; ++k) put(codes[k], Bits);
+        for (; k < n; ++k) put(codes[k * Stride], Bits);
     }
 };
 
@@ -67,26 +68,52 @@ struct g726_unpacker {
     // first of them takes one bit of the first byte.
     static constexpr size_t max_codes(size_t n) { return (Bits - 1 + 8 * n) / Bits; }
 
-    // Writes the codewords that n bytes complete to codes, at most
-    // max_codes(n) of them; returns how many.
+    // Writes the codewords that n bytes complete to codes[0], codes[Stride],
+    // ..., at most max_codes(n) of them; returns how many.
+    // Once no bits are held, Bits bytes hold exactly eight codewords, which
+    // are taken out of one word.
+    template <size_t Stride = 1>
     G726_ALWAYS_INLINE size_t feed(const unsigned char *bytes, size_t n, uint8_t *codes) {
         constexpr uint32_t mask = (1u << Bits) - 1;
         size_t k = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if constexpr (LsbFirst) {
-                acc |= uint32_t{bytes[i]} << held;
-                for (held += 8; held >= Bits; held -= Bits) {
-                    codes[k++] = static_cast<uint8_t>(acc & mask);
-                    acc >>= Bits;
-                }
-            } else {
-                acc = (acc << 8) | bytes[i];
-                for (held += 8; held >= Bits;) {
-                    held -= Bits;
-                    codes[k++] = static_cast<uint8_t>((acc >> held) & mask);
-                }
-                acc &= (1u << held) - 1;
+        size_t i = 0;
+        for (; i < n && held != 0; ++i) k += feed_byte<Stride>(bytes[i], codes + Stride * k);
+        for (; i + Bits <= n; i += Bits, k += 8) {
+            uint64_t group = 0;
+            for (size_t j = 0; j < static_cast<size_t>(Bits); ++j) {
+                if constexpr (LsbFirst)
+                    group |= uint64_t{bytes[i + j]} << (8 * j);
+                else
+                    group = (group << 8) | bytes[i + j];
             }
+            for (size_t j = 0; j < 8; ++j) {
+                const size_t at = LsbFirst ? j : 7 - j;
+                codes[Stride * (k + j)] = static_cast<uint8_t>((group >> (Bits * at)) & mask);
+            }
+        }
+        for (; i < n; ++i) k += feed_byte<Stride>(bytes[i], codes + Stride * k);
+        return k;
+    }
+
+  private:
+    // One byte: the codewords it completes, 0 to 2 of them.
+    template <size_t Stride>
+    G726_ALWAYS_INLINE size_t feed_byte(unsigned char byte, uint8_t *codes) {
+        constexpr uint32_t mask = (1u << Bits) - 1;
+        size_t k = 0;
+        if constexpr (LsbFirst) {
+            acc |= uint32_t{byte} << held;
+            for (held += 8; held >= Bits; held -= Bits) {
+                codes[Stride * k++] = static_cast<uint8_t>(acc & mask);
+                acc >>= Bits;
+            }
+        } else {
+            acc = (acc << 8) | byte;
+            for (held += 8; held >= Bits;) {
+                held -= Bits;
+                codes[Stride * k++] = static_cast<uint8_t>((acc >> held) & mask);
+            }
+            acc &= (1u << held) - 1;
         }
         return k;
     }
