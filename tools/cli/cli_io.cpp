@@ -212,8 +212,8 @@ Input::Input(const std::string &path) : path_(path), name_(path == "-" ? "(stdin
     stream_ = file_.get();
 }
 
-Output::Output(const std::string &path, const Input &input)
-    : name_(path == "-" ? "(stdout)" : path) {
+Output::Output(const std::string &path, const Input &input, const Replacing &replacing)
+    : name_(path == "-" ? "(stdout)" : path), replacing_(replacing) {
     const int named = path == "-" ? STDOUT_FILENO : descriptor_named(path);
     if (named >= 0 && standard_stream_was_closed(named)) {
         throw tool::Error("cannot write " + name_ + ": the descriptor is closed");
@@ -269,6 +269,7 @@ void Output::open_existing(int fd, const Input &input) {
     }
     try {
         refuse_input(name_, st, input);
+        if (created_path_.empty()) check_replacing(fd, st);
     } catch (...) {
         close(fd);
         throw;
@@ -285,6 +286,44 @@ void Output::open_existing(int fd, const Input &input) {
         throw tool::Error("cannot write " + name_ + ": " + reason);
     }
     use_descriptor(fd, true);
+}
+
+namespace {
+
+// What the start of a file says it holds: "a WAV file", "a RIFF file",
+// "an AU file", or empty for anything else.
+std::string container_of(const unsigned char *head, size_t n) {
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+        return "a WAV file";
+    if (n >= 4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0))
+        return "a RIFF file";
+    if (n >= 4 && std::memcmp(head, ".snd", 4) == 0) return "an AU file";
+    return "";
+}
+
+}  // namespace
+
+// The file is read through the descriptor's own name, so that what is
+// checked is what was opened; a file that cannot be read is not checked.
+void Output::check_replacing(int fd, const struct stat &st) const {
+    if (replacing_.force) return;
+    if (replacing_.no_clobber) throw tool::Error(name_ + ": exists; not replaced (--no-clobber)");
+    if (st.st_size == 0) return;
+    const int reader =
+        open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (reader < 0) return;
+    unsigned char head[12];
+    const ssize_t got = pread(reader, head, sizeof head, 0);
+    close(reader);
+    if (got <= 0) return;
+    const std::string holds = container_of(head, static_cast<size_t>(got));
+    if (!replacing_.writes_wav && !holds.empty())
+        throw tool::Error(name_ + ": holds " + holds +
+                          "; not replaced by a raw stream without -f (--force)");
+    if (replacing_.writes_wav && holds.empty())
+        throw tool::Error(name_ +
+                          ": holds data that is not a WAV file; not replaced by one without -f "
+                          "(--force)");
 }
 
 bool Output::start_replacement(const std::string &target) {

@@ -59,6 +59,17 @@ class Input {
     std::optional<FileIdentity> identity_;
 };
 
+// What an output may replace when it names an existing regular file with
+// something in it. Without force, a file of the other kind is kept: a WAV
+// (or other RIFF or AU) file is not replaced by a raw stream, nor a file
+// that is not one by a WAV file. With no_clobber no such file is replaced.
+// Descriptors, devices, FIFOs and files the run creates are never checked.
+struct Replacing {
+    bool writes_wav = false;
+    bool force = false;
+    bool no_clobber = false;
+};
+
 // The output of a run, written as the classic Unix tools write theirs, with
 // every name resolved by the kernel:
 //   "-", and names that lead to a descriptor (/dev/stdout, /dev/stderr,
@@ -77,10 +88,10 @@ class Input {
 //   when the name is a dangling symlink, created where the kernel puts it
 //   and replaced as above.
 // A terminal is refused (the stream is binary), and so is the input itself
-// under any name.
+// under any name, and an existing file that replacing refuses.
 class Output {
   public:
-    Output(const std::string &path, const Input &input);
+    Output(const std::string &path, const Input &input, const Replacing &replacing = {});
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     ~Output();  // removes the temporary file (and a file it created) unless committed
@@ -97,6 +108,7 @@ class Output {
   private:
     void use_descriptor(int fd, bool owned);
     void open_existing(int fd, const Input &input);
+    void check_replacing(int fd, const struct stat &st) const;
     bool start_replacement(const std::string &target);
     void open_new(const std::string &path, const Input &input);
 
@@ -108,6 +120,7 @@ class Output {
     bool seekable_ = false;
     bool committed_ = false;
     std::optional<struct stat> replaced_;  // the regular file being replaced
+    Replacing replacing_;
 };
 
 std::string errno_text();

@@ -19,7 +19,7 @@ constexpr uint32_t kRate = 8000;
 struct Options {
     std::string input, output, rate, bits, packing;
     int skip_bits = 0;
-    bool raw = false, quiet = false, detect = false;
+    bool raw = false, quiet = false, detect = false, force = false, no_clobber = false;
 };
 
 // A RIFF/WAVE header is 12 bytes.
@@ -143,7 +143,7 @@ int run(const Options &o) {
                          reading_name(d.ranked.front()).c_str(), d.margin);
         }
     }
-    cli::Output output(o.output, input);
+    cli::Output output(o.output, input, {!o.raw, o.force, o.no_clobber});
 
     // A WAV header needs the sample count: written as a placeholder and
     // patched at the end when the output can seek; a pipe gets the header
@@ -227,6 +227,11 @@ int main(int argc, char **argv) {
                  "scores; -r or -p limit the readings tried");
     app.add_flag("--raw", o.raw, "write raw signed 16-bit little-endian samples instead of WAV");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
+    auto *force = app.add_flag(
+        "-f,--force", o.force,
+        "replace an existing OUTPUT even if it holds another kind of file (WAV or not)");
+    app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
+        ->excludes(force);
     app.set_version_flag("-V,--version", G726_ENC_VERSION_STRING);
     app.footer(std::string(cli::kPackingHelp) +
                "\nWith --detect, or --rate auto / --packing auto, every reading (rate, packing,\n"

@@ -27,7 +27,7 @@ constexpr size_t kBlockFrames = 4096;
 
 struct Options {
     std::string input, output, rate, bits, packing = "msb";
-    bool raw = false, quiet = false, report = false;
+    bool raw = false, quiet = false, report = false, force = false, no_clobber = false;
 };
 
 // 16-bit samples at 8 kHz from a WAV file (mixed down, resampled) or from
@@ -214,7 +214,7 @@ int run(const Options &o) {
     } catch (const wav::FormatError &e) {
         throw tool::Error(input.name() + ": " + e.what());
     }
-    cli::Output output(o.output, input);
+    cli::Output output(o.output, input, {false, o.force, o.no_clobber});
 
     const auto start = std::chrono::steady_clock::now();
     Encoder encoder(bits, packing, o.report);
@@ -288,6 +288,10 @@ int main(int argc, char **argv) {
     app.add_option("-p,--packing", o.packing, "msb (aal2) or lsb (rfc3551); default msb");
     app.add_flag("--raw", o.raw, "input is raw signed 16-bit little-endian mono at 8000 Hz");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
+    auto *force = app.add_flag("-f,--force", o.force,
+                               "replace an existing OUTPUT even if it holds a WAV or AU file");
+    app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
+        ->excludes(force);
     app.add_flag("--report", o.report,
                  "also decode the stream and print its SNR and segmental SNR");
     app.set_version_flag("-V,--version", G726_ENC_VERSION_STRING);

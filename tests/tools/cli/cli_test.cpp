@@ -305,6 +305,61 @@ TEST(Tools, FailedRunKeepsAnExistingOutput) {
     EXPECT_EQ(dir.entries().size(), 2u);
 }
 
+// An existing output of the other kind is kept unless -f says otherwise: a
+// recording is not replaced by raw codewords, nor a stream by a WAV file;
+// -n keeps any existing file.
+TEST(Tools, KeepsAFileOfAnotherKind) {
+    ScratchDir dir;
+    const std::string stream = (dir / "in.g726").string();
+    ASSERT_EQ(run({kEnc, "-q", kVoice, stream}).exit_code, 0);
+    const std::vector<uint8_t> wav = tool_test::build_wav({1, 1, 8000, 16}, {0.5, -0.5});
+    const std::vector<uint8_t> au = {'.', 's', 'n', 'd', 0, 0, 0, 24};
+    const std::vector<uint8_t> raw = {1, 2, 3, 4, 5};
+    struct Case {
+        std::vector<std::string> args;  // before INPUT and OUTPUT
+        std::string tool, input;
+        std::vector<uint8_t> existing;
+        int exit_code;
+        const char *says;  // in the error, when refused
+    };
+    const Case cases[] = {
+        {{}, kEnc, kVoice, wav, 1, "holds a WAV file; not replaced by a raw stream"},
+        {{}, kEnc, kVoice, au, 1, "holds an AU file"},
+        {{"-f"}, kEnc, kVoice, wav, 0, nullptr},
+        {{}, kEnc, kVoice, raw, 0, nullptr},
+        {{}, kDec, stream, raw, 1, "holds data that is not a WAV file"},
+        {{"--force"}, kDec, stream, raw, 0, nullptr},
+        {{}, kDec, stream, wav, 0, nullptr},
+        {{}, kDec, stream, {}, 0, nullptr},
+        {{"--raw"}, kDec, stream, wav, 1, "holds a WAV file"},
+        {{"-n"}, kEnc, kVoice, raw, 1, "exists; not replaced (--no-clobber)"},
+        {{"--no-clobber"}, kDec, stream, {}, 1, "exists; not replaced"},
+        {{"-n", "-f"}, kEnc, kVoice, raw, 2, "excludes"},
+    };
+    for (const Case &c : cases) {
+        const auto out = dir / "out";
+        write_file(out, c.existing);
+        std::vector<std::string> args{c.tool, "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(c.input);
+        args.push_back(out.string());
+        const RunResult r = run(args);
+        std::string line;
+        for (const std::string &a : args) line += a + " ";
+        EXPECT_EQ(r.exit_code, c.exit_code) << line << r.err;
+        if (c.exit_code == 0) {
+            EXPECT_NE(read_file(out), c.existing) << line;
+        } else {
+            EXPECT_EQ(read_file(out), c.existing) << line;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << line << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+    // -n writes a file that does not exist yet.
+    EXPECT_EQ(run({kEnc, "-q", "-n", kVoice, (dir / "new.g726").string()}).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "new.g726"), read_file(stream));
+}
+
 // Interrupted half way, with the output file already being written: the
 // temporary file goes, nothing is left.
 TEST(Tools, InterruptedRunLeavesNoFile) {
@@ -411,7 +466,7 @@ TEST(Tools, Conventions) {
 
     write_file(dir / "cd.wav",
                tool_test::build_wav({1, 2, 44100, 16}, std::vector<double>(88200, 0.25)));
-    const RunResult cd = run({kEnc, (dir / "cd.wav").string(), (dir / "out").string()});
+    const RunResult cd = run({kEnc, (dir / "cd.wav").string(), (dir / "cd.g726").string()});
     EXPECT_NE(cd.err.find("(8000 samples, 44100 Hz \u2192 8000 Hz, 2 channels"), std::string::npos)
         << cd.err;
 }

@@ -101,8 +101,11 @@ for entry in "${tools[@]}"; do
 
   # Symlinks: the target is written, the link stays; the temporary file is
   # made beside the target, in another directory, and renamed there.
+  # What is there before is of the kind the tool writes: the decoder keeps
+  # a file that is not a WAV file, the encoder a WAV file.
+  if [ "$tool" = dec ]; then old='RIFF\0\0\0\0WAVE'; else old='old'; fi
   mkdir -p "$d/links" "$d/targets"
-  printf 'old' >"$d/targets/existing"
+  printf "$old" >"$d/targets/existing"
   ln -s ../targets/existing "$d/links/to-existing"
   ln -s ../targets/new "$d/links/to-new"
   for link in to-existing to-new; do
@@ -113,7 +116,7 @@ for entry in "${tools[@]}"; do
   cmp -s "$d/targets/new" "$ref" || fail "$tool through a dangling symlink: target not made"
 
   # An existing file keeps its mode, and its owner when root writes it.
-  printf 'old' >"$d/kept"
+  printf "$old" >"$d/kept"
   chmod 0640 "$d/kept"
   [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$d/kept"
   before=$(stat -c '%a %u:%g' "$d/kept")
@@ -135,7 +138,7 @@ D=(timeout 60 "$dec")
 # written, or where it is not open for writing the file it names, and the
 # links stay. In a private mount namespace, so the real /dev is untouched.
 if unshare -m --propagation private true 2>/dev/null; then
-  printf 'x' >"$x/o"
+  printf 'RIFF\0\0\0\0WAVE' >"$x/o"  # the decoder replaces a WAV file
   unshare -m --propagation private bash -c '
     mount -t tmpfs tmpfs /dev || exit 3
     ln -s /proc/self/fd/2 /dev/stderr; ln -s /proc/self/fd/0 /dev/stdin; ln -s /proc/self/fd/1 /dev/stdout
