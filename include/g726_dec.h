@@ -62,6 +62,14 @@
 /* The three as one number for #if: 10100 for 1.1.0. */
 #define G726_DEC_VERSION_NUMBER \
     (G726_DEC_VERSION_MAJOR * 10000 + G726_DEC_VERSION_MINOR * 100 + G726_DEC_VERSION_PATCH)
+/* clang-format off */
+/* The three as "1.1.0". */
+#define G726_DEC_VERSION_STRING                                                      \
+    G726_DEC_STRINGIFY_(G726_DEC_VERSION_MAJOR) "." G726_DEC_STRINGIFY_(G726_DEC_VERSION_MINOR) \
+    "." G726_DEC_STRINGIFY_(G726_DEC_VERSION_PATCH)
+#define G726_DEC_STRINGIFY_(x) G726_DEC_STRINGIFY2_(x)
+#define G726_DEC_STRINGIFY2_(x) #x
+/* clang-format on */
 
 /* clang-format off */
 #if defined(_WIN32) && !defined(G726_DEC_STATIC)
@@ -181,7 +189,7 @@ G726_DEC_API int g726_dec_setFormat(void *handle, const int *format);
  * 'out' must have room for G726_DEC_OUTPUT_BOUND(in->length, bits) samples;
  * the call does not know the buffer's size and does not check it. 'out' need
  * not be aligned. On success *count is the number of samples written by this
- * call (it may be 0: at 40 kbit/s a single byte completes no codeword). The
+ * call: at least one, since every byte completes one codeword or two. The
  * first call on a handle starts the decoding state from G.726's reset values.
  *
  * Returns G726_DEC_OK; G726_DEC_ERR_NULL if 'handle', 'in', 'out', 'count' or

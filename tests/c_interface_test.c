@@ -268,6 +268,8 @@ int main(void) {
     snprintf(version, sizeof version, "%d.%d.%d", G726_ENC_VERSION_MAJOR, G726_ENC_VERSION_MINOR,
              G726_ENC_VERSION_PATCH);
     CHECK(strcmp(G726_ENC_VERSION_STRING, version) == 0);
+    CHECK(strcmp(G726_DEC_VERSION_STRING, version) == 0);
+    CHECK(strcmp(G726_MC_VERSION_STRING, version) == 0);
     encoder_interface();
     decoder_interface();
     group_interface();

@@ -8,7 +8,7 @@
 #include "cli/cli_io.h"
 #include "cli/options.h"
 #include "detect/detect.h"
-#include "g726_enc.h"
+#include "g726_dec.h"
 #include "streams/codeword_stream.h"
 #include "streams/stream_decoder.h"
 
@@ -232,7 +232,7 @@ int main(int argc, char **argv) {
         "replace an existing OUTPUT even if it holds another kind of file (WAV or not)");
     app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
         ->excludes(force);
-    app.set_version_flag("-V,--version", G726_ENC_VERSION_STRING);
+    app.set_version_flag("-V,--version", "g726dec " G726_DEC_VERSION_STRING);
     app.footer(std::string(cli::kPackingHelp) +
                "\nWith --detect, or --rate auto / --packing auto, every reading (rate, packing,\n"
                "and at 24 and 40 kbit/s the bit offset of the first whole codeword) is decoded\n"

@@ -294,7 +294,7 @@ int main(int argc, char **argv) {
         ->excludes(force);
     app.add_flag("--report", o.report,
                  "also decode the stream and print its SNR and segmental SNR");
-    app.set_version_flag("-V,--version", G726_ENC_VERSION_STRING);
+    app.set_version_flag("-V,--version", "g726enc " G726_ENC_VERSION_STRING);
     app.footer(
         std::string(
             "Input: WAV with 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or mu-law\n"

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "g726_dec.h"
 #include "g726_enc.h"
 #include "tool_test_support.h"
 
@@ -433,10 +434,11 @@ TEST(Tools, HelpExplainsPackingAndPadding) {
 // a warning for input that is not what the options say and for an empty
 // result, and a summary that names the resampling.
 TEST(Tools, Conventions) {
-    for (const auto &tool : {kEnc, kDec}) {
+    for (const auto &[tool, says] : {std::pair{kEnc, "g726enc " G726_ENC_VERSION_STRING "\n"},
+                                     std::pair{kDec, "g726dec " G726_DEC_VERSION_STRING "\n"}}) {
         const RunResult v = run({tool, "-V"});
         EXPECT_EQ(v.exit_code, 0);
-        EXPECT_EQ(std::string(v.out.begin(), v.out.end()), G726_ENC_VERSION_STRING "\n");
+        EXPECT_EQ(std::string(v.out.begin(), v.out.end()), says);
     }
     ScratchDir dir;
     const std::string lower = (dir / "lower").string(), upper = (dir / "upper").string();
