@@ -14,6 +14,10 @@ class QualityMeter {
     double snr_db() const;
     double segmental_snr_db() const;
     size_t samples() const { return samples_; }
+    // Whether the reference held anything but zeros.
+    bool has_signal() const { return signal_ > 0; }
+    // Whether any 20 ms segment was loud enough to count.
+    bool has_segments() const { return segments_ > 0; }
 
   private:
     void close_segment();

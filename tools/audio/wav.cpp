@@ -219,8 +219,12 @@ Reader::Reader(std::istream &in) : in_(in) {
     }
 }
 
+// Recorders that do not know the length when they write the header, and
+// pipes, give the data chunk a size of 0xFFFFFFFF or 0: its samples then
+// run to the end of the file.
 void Reader::start_data(uint32_t size) {
-    size_unknown_ = size == kUnknownSize;
+    size_unknown_ = size == kUnknownSize || size == 0;
+    if (size == 0) size = kUnknownSize;
     data_left_ = size;
     pad_after_data_ = (size & 1u) != 0;
 }

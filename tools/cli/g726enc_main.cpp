@@ -204,6 +204,29 @@ class Encoder {
     size_t total_samples_ = 0;
 };
 
+std::string format_db(double db) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dB", db);
+    return text;
+}
+
+// The decoded stream against the 8 kHz input, in words where a figure
+// would be infinite or undefined: silence has no SNR, and a signal too
+// quiet for any 20 ms segment to count has no segmental SNR.
+void print_report(const std::string &name, const QualityMeter &q) {
+    if (!q.has_signal()) {
+        std::fprintf(stderr, "%s: no signal: the input is silent, so it has no SNR\n",
+                     name.c_str());
+        return;
+    }
+    const std::string snr =
+        std::isinf(q.snr_db()) ? std::string("exact (no coding noise)") : format_db(q.snr_db());
+    const std::string segmental = q.has_segments() ? format_db(q.segmental_snr_db())
+                                                   : std::string("none (no segment loud enough)");
+    std::fprintf(stderr, "%s: SNR %s, segmental SNR %s (decoded stream against the 8 kHz input)\n",
+                 name.c_str(), snr.c_str(), segmental.c_str());
+}
+
 int run(const Options &o) {
     const int bits = cli::code_bits(o.rate, o.bits);
     const Packing packing = cli::packing(o.packing);
@@ -212,7 +235,10 @@ int run(const Options &o) {
     try {
         source.emplace(input.stream(), o.raw);
     } catch (const wav::FormatError &e) {
-        throw tool::Error(input.name() + ": " + e.what());
+        const std::string what = e.what();
+        const bool not_wav = what.rfind("not a WAV file", 0) == 0;
+        throw tool::Error(input.name() + ": " + what +
+                          (not_wav ? " (for raw 16-bit samples, give --raw)" : ""));
     }
     cli::Output output(o.output, input, {false, o.force, o.no_clobber});
 
@@ -243,6 +269,8 @@ int run(const Options &o) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+    // The report was asked for: it is printed even with -q.
+    if (o.report) print_report(input.name(), encoder.quality());
     if (o.quiet) return 0;
     if (source->truncated())
         std::fprintf(stderr, "g726enc: warning: %s: data chunk ends early\n", input.name().c_str());
@@ -261,13 +289,6 @@ int run(const Options &o) {
         "%s: %.2f s (%zu samples, %s) -> %s: %zu bytes, %d kbit/s, %s packing, %.0fx real time\n",
         input.name().c_str(), seconds, total, source->describe().c_str(), output.name().c_str(),
         bytes, bits * 8, packing_name(packing), elapsed > 0 ? seconds / elapsed : 0.0);
-    if (o.report) {
-        const QualityMeter &q = encoder.quality();
-        std::fprintf(
-            stderr,
-            "%s: SNR %.1f dB, segmental SNR %.1f dB (decoded stream against the 8 kHz input)\n",
-            input.name().c_str(), q.snr_db(), q.segmental_snr_db());
-    }
     return 0;
 }
 

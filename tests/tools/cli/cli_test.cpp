@@ -361,6 +361,41 @@ TEST(Tools, KeepsAFileOfAnotherKind) {
     EXPECT_EQ(read_file(dir / "new.g726"), read_file(stream));
 }
 
+// The report is printed when asked for, -q or not, and says "no signal"
+// for silence; raw samples given as a WAV file get a hint; a data chunk of
+// size 0, as recorders that do not know the length write, runs to the end.
+TEST(Tools, ReportsAndHints) {
+    ScratchDir dir;
+    const std::string out = (dir / "out.g726").string();
+    const RunResult quiet = run({kEnc, "-q", "--report", kVoice, out});
+    EXPECT_EQ(quiet.exit_code, 0);
+    EXPECT_NE(quiet.err.find("SNR "), std::string::npos) << quiet.err;
+    EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
+
+    write_file(dir / "silence.wav",
+               tool_test::build_wav({1, 1, 8000, 16}, std::vector<double>(800, 0.0)));
+    const RunResult silent = run({kEnc, "-q", "--report", (dir / "silence.wav").string(), out});
+    EXPECT_NE(silent.err.find("no signal"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.err.find("inf"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.err.find("nan"), std::string::npos) << silent.err;
+
+    write_file(dir / "pcm.raw", std::vector<uint8_t>(1600, 0x11));
+    const RunResult raw = run({kEnc, (dir / "pcm.raw").string(), out});
+    EXPECT_EQ(raw.exit_code, 1);
+    EXPECT_NE(raw.err.find("not a WAV file (for raw 16-bit samples, give --raw)"),
+              std::string::npos)
+        << raw.err;
+
+    std::vector<uint8_t> unknown =
+        tool_test::build_wav({1, 1, 8000, 16}, std::vector<double>(1000, 0.25));
+    for (size_t i = 40; i < 44; ++i) unknown[i] = 0;  // the data chunk's size
+    write_file(dir / "unknown.wav", unknown);
+    const RunResult r = run({kEnc, (dir / "unknown.wav").string(), out});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find("(1000 samples"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
 // Interrupted half way, with the output file already being written: the
 // temporary file goes, nothing is left.
 TEST(Tools, InterruptedRunLeavesNoFile) {
