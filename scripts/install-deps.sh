@@ -3,12 +3,18 @@
 # missing. Needs root (or sudo) only when something has to be installed.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ make pkg-config binutils clang clang-format libclang-rt-14-dev
-  libgtest-dev libbenchmark-dev libcli11-dev libsoxr-dev valgrind
-  g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf g++-mipsel-linux-gnu
-  g++-i686-linux-gnu qemu-user g++-mingw-w64-x86-64-posix libc++-14-dev libc++abi-14-dev
-)
+#   scripts/install-deps.sh          everything the test suite needs
+#   scripts/install-deps.sh tools    only what building the libraries and tools needs
+# What building the libraries and the tools needs.
+packages=(cmake ninja-build g++ make pkg-config libcli11-dev libsoxr-dev)
+# What the whole test suite needs besides.
+if [ "${1:-}" != tools ]; then
+  packages+=(
+    binutils clang clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev valgrind
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf g++-mipsel-linux-gnu
+    g++-i686-linux-gnu qemu-user g++-mingw-w64-x86-64-posix libc++-14-dev libc++abi-14-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
