@@ -24,6 +24,7 @@
 #include "codec/g726_state.h"
 #include "g726_dec.h"
 #include "g726_enc.h"
+#include "rate_reporter.h"
 #include "record_steps.h"
 #include "reference_model.h"
 #include "speech_sample.h"
@@ -217,17 +218,8 @@ BENCHMARK(BM_Quantize)->Name("step/quantize")->DenseRange(2, 5);
 BENCHMARK(BM_Adapt)->Name("step/quantize+adapt")->DenseRange(2, 5);
 
 // Collects the rates for the summary while printing as usual.
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public RateReporter {
   public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.error_occurred) continue;
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void print_summary() const {
         std::printf(
             "\nsamples per second (millions), speed-up over the reference model, "
@@ -274,13 +266,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             "160-sample blocks;\n decode: rate in 20 ms pieces, and its speed relative to "
             "encoding on the same loop)\n");
     }
-
-  private:
-    double rate(const std::string &name) const {
-        const auto it = rates_.find(name);
-        return it == rates_.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> rates_;
 };
 
 }  // namespace

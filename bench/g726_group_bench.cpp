@@ -24,6 +24,7 @@
 #include "g726_dec.h"
 #include "g726_enc.h"
 #include "g726_mc.h"
+#include "rate_reporter.h"
 #include "speech_sample.h"
 
 namespace {
@@ -223,17 +224,8 @@ void register_all() {
             }
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter {
+class SummaryReporter : public RateReporter {
   public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.error_occurred) continue;
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void print_summary() const {
         std::printf(
             "\nmillions of channel-samples per second; for the groups, the speed-up over a "
@@ -267,13 +259,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                     std::printf("\n");
                 }
     }
-
-  private:
-    double rate(const std::string &name) const {
-        const auto it = rates_.find(name);
-        return it == rates_.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> rates_;
 };
 
 }  // namespace

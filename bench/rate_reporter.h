@@ -1,0 +1,32 @@
+// rate_reporter.h - a console reporter that also keeps each benchmark's
+// items per second by name, for the summary tables the benchmark programs
+// print after their runs
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class RateReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.error_occurred) continue;
+            const auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+  protected:
+    // Items per second of the named benchmark; 0 if it did not run.
+    double rate(const std::string &name) const {
+        const auto it = rates_.find(name);
+        return it == rates_.end() ? 0 : it->second;
+    }
+
+  private:
+    std::map<std::string, double> rates_;
+};
