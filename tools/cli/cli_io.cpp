@@ -303,6 +303,18 @@ std::string container_of(const unsigned char *head, size_t n) {
 
 }  // namespace
 
+std::optional<std::string> container_of_file(const std::string &path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    unsigned char head[12];
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    close(fd);
+    if (got < 0) return std::nullopt;
+    return container_of(head, static_cast<size_t>(got));
+}
+
 // The file is read through the descriptor's own name, so that what is
 // checked is what was opened; a file that cannot be read is not checked.
 void Output::check_replacing(int fd, const struct stat &st) const {

@@ -125,4 +125,9 @@ class Output {
 
 std::string errno_text();
 
+// What the regular file at path holds, by its first bytes: "a WAV file",
+// "a RIFF file", "an AU file", "" for anything else (an empty file too);
+// nullopt when path is not a regular file that can be read.
+std::optional<std::string> container_of_file(const std::string &path);
+
 }  // namespace cli

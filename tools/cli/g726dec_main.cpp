@@ -18,6 +18,8 @@ constexpr uint32_t kRate = 8000;
 
 struct Options {
     std::string input, output, rate, bits, packing;
+    std::vector<std::string> names;  // as given: INPUT [OUTPUT], or INPUT...
+    std::string output_option;       // -o
     int skip_bits = 0;
     bool raw = false, quiet = false, detect = false, force = false, no_clobber = false;
 };
@@ -101,7 +103,6 @@ std::string forcing_options(const Reading &r) {
 
 int run(const Options &o) {
     if (o.detect) return run_detect(o);
-    if (o.output.empty()) throw tool::Error("OUTPUT is required", tool::kExitUsage);
     const bool auto_rate = is_auto(o.rate) || is_auto(o.bits);
     const bool auto_packing = is_auto(o.packing);
     int bits = auto_rate ? 0 : cli::code_bits(o.rate, o.bits);
@@ -211,8 +212,14 @@ int main(int argc, char **argv) {
 
     Options o;
     CLI::App app{"Decodes a raw ITU-T G.726 ADPCM stream to 16-bit PCM.", "g726dec"};
-    app.add_option("INPUT", o.input, "raw G.726 stream; - for standard input")->required();
-    app.add_option("OUTPUT", o.output, "16-bit mono 8000 Hz WAV file; - for standard output");
+    app.add_option("INPUT", o.names,
+                   "INPUT OUTPUT, or INPUT... each to INPUT's name with .wav (.raw with\n"
+                   "--raw) beside it. INPUT: a raw G.726 stream; - for standard input.\n"
+                   "OUTPUT: a 16-bit mono 8000 Hz WAV file; - for standard output. Two\n"
+                   "names are two INPUTs when the second is an existing file that is not\n"
+                   "a WAV file (not with --raw)")
+        ->required();
+    app.add_option("-o,--output", o.output_option, "the output of the one INPUT");
     auto *rate =
         app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s, or auto (default 32)");
     app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample, or auto")->excludes(rate);
@@ -241,5 +248,26 @@ int main(int argc, char **argv) {
                "clear. auto decodes only on a clear verdict; otherwise it names the best\n"
                "readings and the options that force one.\n");
 
-    return cli::parse_and_run("g726dec", app, argc, argv, [&] { return run(o); });
+    return cli::parse_and_run("g726dec", app, argc, argv, [&] {
+        if (o.detect) {
+            if (o.names.size() > 1 || !o.output_option.empty())
+                throw tool::Error("--detect writes no OUTPUT", tool::kExitUsage);
+            o.input = o.names.front();
+            return run(o);
+        }
+        const cli::Naming naming{o.raw ? ".raw" : ".wav", [&](const std::string &path) {
+                                     struct stat st {};
+                                     const std::optional<std::string> holds =
+                                         cli::container_of_file(path);
+                                     return !o.raw && holds && holds->empty() &&
+                                            stat(path.c_str(), &st) == 0 && st.st_size > 0;
+                                 }};
+        return cli::run_jobs("g726dec", cli::plan_jobs(o.names, o.output_option, naming),
+                             [&](const cli::Job &job) {
+                                 Options one = o;
+                                 one.input = job.input;
+                                 one.output = job.output;
+                                 return run(one);
+                             });
+    });
 }

@@ -27,6 +27,8 @@ constexpr size_t kBlockFrames = 4096;
 
 struct Options {
     std::string input, output, rate, bits, packing = "msb";
+    std::vector<std::string> names;  // as given: INPUT [OUTPUT], or INPUT...
+    std::string output_option;       // -o
     bool raw = false, quiet = false, report = false, force = false, no_clobber = false;
 };
 
@@ -301,9 +303,13 @@ int main(int argc, char **argv) {
 
     Options o;
     CLI::App app{"Encodes 16-bit PCM to a raw ITU-T G.726 ADPCM stream.", "g726enc"};
-    app.add_option("INPUT", o.input, "WAV file, or raw 16-bit with --raw; - for standard input")
+    app.add_option("INPUT", o.names,
+                   "INPUT OUTPUT, or INPUT... each to INPUT's name with .g726 beside it.\n"
+                   "INPUT: a WAV file, or raw 16-bit with --raw; - for standard input.\n"
+                   "OUTPUT: the raw G.726 stream; - for standard output. Two names are\n"
+                   "two INPUTs when the second is an existing WAV file (not with --raw)")
         ->required();
-    app.add_option("OUTPUT", o.output, "raw G.726 stream; - for standard output")->required();
+    app.add_option("-o,--output", o.output_option, "the output of the one INPUT");
     auto *rate = app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s (default 32)");
     app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample")->excludes(rate);
     app.add_option("-p,--packing", o.packing, "msb (aal2) or lsb (rfc3551); default msb");
@@ -326,5 +332,18 @@ int main(int argc, char **argv) {
             "with silent samples (at most seven), so that every input sample is in it.\n\n") +
         cli::kPackingHelp);
 
-    return cli::parse_and_run("g726enc", app, argc, argv, [&] { return run(o); });
+    return cli::parse_and_run("g726enc", app, argc, argv, [&] {
+        const cli::Naming naming{".g726", [&](const std::string &path) {
+                                     const std::optional<std::string> holds =
+                                         cli::container_of_file(path);
+                                     return !o.raw && holds && !holds->empty();
+                                 }};
+        return cli::run_jobs("g726enc", cli::plan_jobs(o.names, o.output_option, naming),
+                             [&](const cli::Job &job) {
+                                 Options one = o;
+                                 one.input = job.input;
+                                 one.output = job.output;
+                                 return run(one);
+                             });
+    });
 }

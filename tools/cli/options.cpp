@@ -1,7 +1,10 @@
 // options.cpp - option values shared by g726enc and g726dec
 #include "cli/options.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -59,6 +62,61 @@ const char *const kPackingHelp =
     "                SIP phones and RTP peers send and expect.\n"
     "  A stream read in the wrong order decodes to noise without any error; if a\n"
     "  peer reports 'only noise', try the other order.\n";
+
+std::string derived_name(const std::string &input, const std::string &extension) {
+    const size_t slash = input.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = input.rfind('.');
+    // A leading dot names a hidden file, not an extension.
+    const bool has_extension = dot != std::string::npos && dot > base;
+    return (has_extension ? input.substr(0, dot) : input) + extension;
+}
+
+std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::string &output_option,
+                           const Naming &naming) {
+    if (!output_option.empty()) {
+        if (names.size() != 1)
+            throw tool::Error(
+                "-o names the output of one INPUT, not of " + std::to_string(names.size()),
+                tool::kExitUsage);
+        return {{names[0], output_option}};
+    }
+    if (names.size() == 2) {
+        const std::string &second = names[1];
+        struct stat st {};
+        // Names under /dev and /proc (/dev/stdout, /dev/fd/N) name outputs,
+        // whatever file the descriptor behind them is on.
+        const bool system_name = second.rfind("/dev/", 0) == 0 || second.rfind("/proc/", 0) == 0;
+        if (second == "-" || system_name || stat(second.c_str(), &st) != 0 ||
+            !S_ISREG(st.st_mode) || !naming.reads_as_input(second))
+            return {{names[0], second}};
+    }
+    std::vector<Job> jobs;
+    for (const std::string &name : names) {
+        if (name == "-")
+            throw tool::Error("standard input needs -o NAME or an OUTPUT", tool::kExitUsage);
+        jobs.push_back({name, derived_name(name, naming.extension)});
+    }
+    return jobs;
+}
+
+int run_jobs(const char *program, const std::vector<Job> &jobs,
+             const std::function<int(const Job &)> &run_one) {
+    if (jobs.size() == 1) return run_one(jobs.front());
+    int status = 0;
+    for (const Job &job : jobs) {
+        try {
+            status = std::max(status, run_one(job));
+        } catch (const tool::Error &e) {
+            std::fprintf(stderr, "%s: %s\n", program, e.what());
+            status = std::max(status, e.exit_code());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s: %s: %s\n", program, job.input.c_str(), e.what());
+            status = std::max(status, tool::kExitFailure);
+        }
+    }
+    return status;
+}
 
 int parse_and_run(const char *program, CLI::App &app, int argc, char **argv,
                   const std::function<int()> &run) {

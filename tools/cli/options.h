@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "streams/codeword_stream.h"
 
@@ -26,6 +27,38 @@ Packing packing(const std::string &name);
 
 // Shared --help text on the two packing orders.
 extern const char *const kPackingHelp;
+
+// One input and the output it is coded to.
+struct Job {
+    std::string input, output;
+};
+
+// How a tool names its outputs: the extension of a derived output name
+// (".g726", ".wav", ".raw"), and whether an existing file named second is
+// of the kind the tool reads, which makes two names two inputs.
+struct Naming {
+    std::string extension;
+    std::function<bool(const std::string &path)> reads_as_input;
+};
+
+// The name an input's output gets: in the input's directory, its last
+// extension replaced (or the extension added where it has none).
+std::string derived_name(const std::string &input, const std::string &extension);
+
+// The runs the names ask for:
+//   -o NAME: one INPUT, to NAME;
+//   INPUT OUTPUT: as given, when OUTPUT is "-" or a name under /dev or
+//   /proc, does not exist, is not a regular file, or is not of the kind
+//   the tool reads;
+//   otherwise every name an input, each to its derived name.
+// Standard input needs -o or an OUTPUT. Throws usage errors.
+std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::string &output_option,
+                           const Naming &naming);
+
+// Runs every job; with more than one, a failed one is reported on a line
+// of its own and the rest still run, and the exit status is the worst.
+int run_jobs(const char *program, const std::vector<Job> &jobs,
+             const std::function<int(const Job &)> &run_one);
 
 // Parses the command line and calls run, turning every failure into one
 // line on standard error ("program: message") and the exit status: usage

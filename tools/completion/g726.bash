@@ -29,7 +29,7 @@ _g726() {
 
     if [[ $cur == -* ]]; then
         local options="-h --help -V --version -r --rate -b --bits -p --packing --raw -q --quiet"
-        options+=" -f --force -n --no-clobber"
+        options+=" -o --output -f --force -n --no-clobber"
         if [[ -n $auto ]]; then
             options+=" --detect --skip-bits"
         else

@@ -278,19 +278,21 @@ TEST(Tools, NeverWritesOverItsInput) {
             std::vector<std::string> args;
             RunIo io;
         };
+        // Two existing names of the input's kind are two inputs, so the
+        // output is named with -o where it is the input under another name.
         const Case cases[] = {
-            {{tool, file, via_dot}, {}},
-            {{tool, file, link}, {}},
-            {{tool, "-", file}, {file, "", false, false}},
+            {{tool, file, "-o", via_dot}, {}},
+            {{tool, file, "-o", link}, {}},
+            {{tool, "-", "-o", file}, {file, "", false, false}},
             {{tool, file, "-"}, {"/dev/null", file, true, false}},
             {{tool, "-", "-"}, {file, file, true, false}},
         };
         for (const Case &c : cases) {
             const RunResult r = run(c.args, c.io);
-            EXPECT_EQ(r.exit_code, 1) << c.args[1] << " " << c.args[2] << ": " << r.err;
+            EXPECT_EQ(r.exit_code, 1) << c.args[1] << " " << c.args.back() << ": " << r.err;
             EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-            EXPECT_EQ(read_file(file), before) << c.args[1] << " " << c.args[2];
+            EXPECT_EQ(read_file(file), before) << c.args[1] << " " << c.args.back();
         }
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
@@ -343,6 +345,7 @@ TEST(Tools, KeepsAFileOfAnotherKind) {
         std::vector<std::string> args{c.tool, "-q"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(c.input);
+        args.push_back("-o");
         args.push_back(out.string());
         const RunResult r = run(args);
         std::string line;
@@ -359,6 +362,58 @@ TEST(Tools, KeepsAFileOfAnotherKind) {
     // -n writes a file that does not exist yet.
     EXPECT_EQ(run({kEnc, "-q", "-n", kVoice, (dir / "new.g726").string()}).exit_code, 0);
     EXPECT_EQ(read_file(dir / "new.g726"), read_file(stream));
+}
+
+// Names as users of flac and gzip give them: several inputs, each coded to
+// its own name beside it; one input alone; -o for one; two names where the
+// second is an existing input of the tool's kind are two inputs (a swapped
+// recording is encoded, not replaced). A failed input is reported on a
+// line of its own and the others still run.
+TEST(Tools, BatchesAndDerivedNames) {
+    ScratchDir dir;
+    const auto a = dir / "a.wav", b = dir / "sub" / "b.WAV";
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::copy_file(kVoice, a);
+    write_file(b, tool_test::build_wav({1, 1, 8000, 16}, std::vector<double>(800, 0.25)));
+    const std::vector<uint8_t> b_before = read_file(b);
+
+    EXPECT_EQ(run({kEnc, "-q", a.string(), b.string()}).exit_code, 0);
+    EXPECT_EQ(read_file(b), b_before);
+    ASSERT_TRUE(std::filesystem::exists(dir / "a.g726"));
+    ASSERT_TRUE(std::filesystem::exists(dir / "sub" / "b.g726"));
+    const std::vector<uint8_t> a_stream = read_file(dir / "a.g726");
+
+    std::filesystem::remove(dir / "a.g726");
+    EXPECT_EQ(run({kEnc, "-q", a.string()}).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "a.g726"), a_stream);
+    EXPECT_EQ(run({kEnc, "-q", a.string(), "-o", (dir / "named").string()}).exit_code, 0);
+    EXPECT_EQ(read_file(dir / "named"), a_stream);
+
+    // The decoder: both streams to .wav beside them, or to .raw with --raw.
+    EXPECT_EQ(
+        run({kDec, "-q", (dir / "a.g726").string(), (dir / "sub" / "b.g726").string()}).exit_code,
+        0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.wav"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "b.wav"));
+    EXPECT_EQ(run({kDec, "-q", "--raw", (dir / "a.g726").string()}).exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.raw"));
+
+    // A missing input among others: one line for it, the rest coded, exit 1.
+    std::filesystem::remove(dir / "sub" / "b.g726");
+    const RunResult r = run({kEnc, "-q", (dir / "missing.wav").string(), b.string(), a.string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("missing.wav"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "b.g726"));
+
+    // Usage: -o with two inputs, standard input without an output.
+    const RunResult two = run({kEnc, a.string(), b.string(), "-o", (dir / "x").string()});
+    EXPECT_EQ(two.exit_code, 2);
+    EXPECT_NE(two.err.find("-o names the output of one INPUT"), std::string::npos) << two.err;
+    const RunResult in = run({kEnc, "-"}, {kVoice, "", false, false});
+    EXPECT_EQ(in.exit_code, 2);
+    EXPECT_NE(in.err.find("standard input needs -o NAME or an OUTPUT"), std::string::npos)
+        << in.err;
 }
 
 // The report is printed when asked for, -q or not, and says "no signal"
