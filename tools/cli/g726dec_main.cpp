@@ -240,13 +240,55 @@ int main(int argc, char **argv) {
     app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
         ->excludes(force);
     app.set_version_flag("-V,--version", "g726dec " G726_DEC_VERSION_STRING);
-    app.footer(std::string(cli::kPackingHelp) +
-               "\nWith --detect, or --rate auto / --packing auto, every reading (rate, packing,\n"
-               "and at 24 and 40 kbit/s the bit offset of the first whole codeword) is decoded\n"
-               "and scored for how much it sounds like coded audio rather than codec noise,\n"
-               "from the first 25000 bytes, read on up to a minute while the verdict is not\n"
-               "clear. auto decodes only on a clear verdict; otherwise it names the best\n"
-               "readings and the options that force one.\n");
+    cli::use_help_text(app,
+                       std::string(R"(g726dec decodes a raw ITU-T G.726 ADPCM stream to 16-bit PCM.
+
+Usage:
+  g726dec [OPTIONS] INPUT [OUTPUT]   one file; OUTPUT defaults to INPUT's name with .wav
+  g726dec [OPTIONS] INPUT...         each INPUT to its name with .wav (.raw with --raw)
+  g726dec [OPTIONS] INPUT -o OUTPUT
+  g726dec --detect [-r KBITS] [-p ORDER] INPUT
+  Two names are two INPUTs when the second is an existing file that is not a WAV
+  file (not with --raw). - is standard input or output; standard input needs -o or
+  an OUTPUT.
+
+Input:
+  A raw G.726 stream, without a header; a WAV file is refused.
+
+Output:
+  -o, --output NAME     the output of the one INPUT
+  --raw                 write raw signed 16-bit little-endian samples instead of WAV
+  -f, --force           replace an existing OUTPUT of another kind (a file that is
+                        not a WAV file, or with --raw one that is)
+  -n, --no-clobber      never replace an existing OUTPUT
+  Output is 16-bit mono at 8000 Hz.
+
+Coding:
+  -r, --rate KBITS      16, 24, 32 or 40 kbit/s, or auto (default 32)
+  -b, --bits BITS       2, 3, 4 or 5 bits per sample, or auto (instead of --rate)
+  -p, --packing ORDER   msb (also aal2), lsb (also rfc3551) or auto; default msb
+  --skip-bits N         bits before the first whole codeword of a stream cut at 24
+                        or 40 kbit/s (0 .. bits - 1; default 0); --rate auto finds it
+
+Detection:
+  --detect              tell the rate and packing of INPUT and write no output: the
+                        first line of standard output is the verdict (rate=R
+                        packing=P [skip-bits=N] margin=M clear|narrow, or 'cannot
+                        tell (why)'), then the readings ranked with their scores;
+                        -r or -p limit the readings tried
+  With --detect, or --rate auto / --packing auto, every reading (rate, packing,
+  and at 24 and 40 kbit/s the bit offset of the first whole codeword) is decoded
+  and scored for how much it sounds like coded audio rather than codec noise,
+  from the first 25000 bytes, read on up to a minute while the verdict is not
+  clear. auto decodes only on a clear verdict; otherwise it names the best
+  readings and the options that force one.
+
+Other:
+  -q, --quiet           print nothing but errors
+  -V, --version         print the program name and version
+  -h, --help            print this help
+
+)") + cli::kPackingHelp);
 
     return cli::parse_and_run("g726dec", app, argc, argv, [&] {
         if (o.detect) {

@@ -322,15 +322,43 @@ int main(int argc, char **argv) {
     app.add_flag("--report", o.report,
                  "also decode the stream and print its SNR and segmental SNR");
     app.set_version_flag("-V,--version", "g726enc " G726_ENC_VERSION_STRING);
-    app.footer(
-        std::string(
-            "Input: WAV with 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or mu-law\n"
-            "samples (WAVE_FORMAT_EXTENSIBLE too), any number of channels (mixed down to mono)\n"
-            "and sample rates from 1000 to 768000 Hz (resampled to 8000 Hz with libsoxr at high\n"
-            "quality).\n"
-            "The stream has no header. At the end of the input the last byte is completed\n"
-            "with silent samples (at most seven), so that every input sample is in it.\n\n") +
-        cli::kPackingHelp);
+    cli::use_help_text(app,
+                       std::string(R"(g726enc encodes 16-bit PCM to a raw ITU-T G.726 ADPCM stream.
+
+Usage:
+  g726enc [OPTIONS] INPUT [OUTPUT]   one file; OUTPUT defaults to INPUT's name with .g726
+  g726enc [OPTIONS] INPUT...         each INPUT to its name with .g726, beside it
+  g726enc [OPTIONS] INPUT -o OUTPUT
+  Two names are two INPUTs when the second is an existing WAV file (not with --raw).
+  - is standard input or output; standard input needs -o or an OUTPUT.
+
+Input:
+  --raw                 INPUT is raw signed 16-bit little-endian mono at 8000 Hz,
+                        not a WAV file
+  A WAV file may hold 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or
+  mu-law samples (WAVE_FORMAT_EXTENSIBLE too), any number of channels (mixed down
+  to mono) at 1000 to 768000 Hz (resampled to 8000 Hz with libsoxr, high quality).
+
+Output:
+  -o, --output NAME     the output of the one INPUT
+  -f, --force           replace an existing OUTPUT even if it holds a WAV or AU file
+  -n, --no-clobber      never replace an existing OUTPUT
+  The stream has no header. The last byte is completed with silent samples
+  (at most seven), so that every input sample is in it.
+
+Coding:
+  -r, --rate KBITS      16, 24, 32 or 40 kbit/s (default 32)
+  -b, --bits BITS       2, 3, 4 or 5 bits per sample (instead of --rate)
+  -p, --packing ORDER   msb (also aal2) or lsb (also rfc3551); default msb
+
+Other:
+  --report              also decode the stream and print its SNR and segmental SNR
+                        against the 8 kHz input (printed even with -q)
+  -q, --quiet           print nothing but errors
+  -V, --version         print the program name and version
+  -h, --help            print this help
+
+)") + cli::kPackingHelp);
 
     return cli::parse_and_run("g726enc", app, argc, argv, [&] {
         const cli::Naming naming{".g726", [&](const std::string &path) {

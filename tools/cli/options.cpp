@@ -63,6 +63,25 @@ const char *const kPackingHelp =
     "  A stream read in the wrong order decodes to noise without any error; if a\n"
     "  peer reports 'only noise', try the other order.\n";
 
+namespace {
+
+class HelpText : public CLI::FormatterBase {
+  public:
+    explicit HelpText(std::string text) : text_(std::move(text)) {}
+    std::string make_help(const CLI::App *, std::string, CLI::AppFormatMode) const override {
+        return text_;
+    }
+
+  private:
+    std::string text_;
+};
+
+}  // namespace
+
+void use_help_text(CLI::App &app, std::string text) {
+    app.formatter(std::make_shared<HelpText>(std::move(text)));
+}
+
 std::string derived_name(const std::string &input, const std::string &extension) {
     const size_t slash = input.rfind('/');
     const size_t base = slash == std::string::npos ? 0 : slash + 1;

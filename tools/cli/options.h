@@ -28,6 +28,10 @@ Packing packing(const std::string &name);
 // Shared --help text on the two packing orders.
 extern const char *const kPackingHelp;
 
+// Makes --help print text, written by hand and grouped, instead of the
+// parser's own layout.
+void use_help_text(CLI::App &app, std::string text);
+
 // One input and the output it is coded to.
 struct Job {
     std::string input, output;

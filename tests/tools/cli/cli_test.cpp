@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "g726_dec.h"
 #include "g726_enc.h"
@@ -518,6 +519,39 @@ TEST(Tools, HelpExplainsPackingAndPadding) {
     }
     const RunResult dec = run({kDec, "--help"});
     EXPECT_NE(std::string(dec.out.begin(), dec.out.end()).find("rfc3551"), std::string::npos);
+}
+
+// Every option each tool takes, in its --help once, with its short form
+// beside the long one; and the grouped sections.
+TEST(Tools, HelpListsEveryOption) {
+    const std::vector<std::string> common = {"-o, --output NAME", "-f, --force",
+                                             "-n, --no-clobber",  "-r, --rate KBITS",
+                                             "-b, --bits BITS",   "-p, --packing ORDER",
+                                             "-q, --quiet",       "-V, --version",
+                                             "-h, --help",        "--raw"};
+    const std::vector<std::string> enc_only = {"--report"};
+    const std::vector<std::string> dec_only = {"--skip-bits N", "--detect"};
+    for (const auto &[tool, extra, sections] :
+         {std::tuple{kEnc, enc_only,
+                     std::vector<std::string>{"Input:", "Output:", "Coding:", "Other:"}},
+          std::tuple{
+              kDec, dec_only,
+              std::vector<std::string>{"Input:", "Output:", "Coding:", "Detection:", "Other:"}}}) {
+        const RunResult r = run({tool, "--help"});
+        EXPECT_EQ(r.exit_code, 0);
+        const std::string text(r.out.begin(), r.out.end());
+        std::vector<std::string> options = common;
+        options.insert(options.end(), extra.begin(), extra.end());
+        for (const std::string &option : options) {
+            const size_t at = text.find("  " + option + " ");
+            EXPECT_NE(at, std::string::npos) << tool << ": " << option;
+            EXPECT_EQ(text.find("  " + option + " ", at + 1), std::string::npos) << option;
+        }
+        for (const std::string &section : sections)
+            EXPECT_NE(text.find("\n" + section + "\n"), std::string::npos) << tool << section;
+        EXPECT_EQ(text.find("REQUIRED"), std::string::npos) << tool;
+        EXPECT_EQ(text.find("Excludes"), std::string::npos) << tool;
+    }
 }
 
 // What users expect of command-line tools: -V, option values in any case,
