@@ -54,8 +54,11 @@ Detection detect(const Options &o, cli::Input &input, std::vector<uint8_t> &pref
                  bool any_packing) {
     const std::optional<int> bits =
         any_rate ? std::nullopt : std::optional<int>(cli::code_bits(o.rate, o.bits));
+    // A packing left at its default is msb, as when decoding.
     const std::optional<Packing> packing =
-        any_packing ? std::nullopt : std::optional<Packing>(cli::packing(o.packing));
+        any_packing
+            ? std::nullopt
+            : std::optional<Packing>(o.packing.empty() ? Packing::msb : cli::packing(o.packing));
     for (size_t limit = kDetectBytes;; limit = std::min(4 * limit, kDetectMaxBytes)) {
         read_prefix(input, prefix, limit);
         const Detection d = detect_format(prefix.data(), prefix.size(), bits, packing);

@@ -89,8 +89,10 @@ struct DetectorModel {
 };
 extern const DetectorModel kDetectorModel;
 
-// A clear verdict needs at least this many codewords (a second).
-inline constexpr size_t kClearSamples = 8000;
+// A clear verdict needs at least this many codewords: a second, less the
+// codewords a stream cut inside a group of eight loses at either end
+// (a second of 24 or 40 kbit/s cut inside a codeword holds 7998).
+inline constexpr size_t kClearSamples = 8000 - 8;
 
 struct Detection {
     bool known = false;           // a reading stands out in both stages

@@ -163,6 +163,23 @@ TEST(Detect, CutStreamsAreAligned) {
     }
 }
 
+// A second of a 24 or 40 kbit/s stream cut inside a codeword loses one or
+// two codewords to the cut, and is still long enough for a clear verdict.
+TEST(Detect, ASecondCutInsideACodewordIsLongEnough) {
+    const std::vector<int16_t> speech = bundled_speech();
+    for (int bits : {3, 5}) {
+        const std::vector<uint8_t> whole = stream(bits, Packing::msb, speech);
+        const size_t second = 1000 * static_cast<size_t>(bits);
+        for (size_t offset = 1001; offset < 1000 + static_cast<size_t>(bits); ++offset) {
+            const Detection d = detect_format(whole.data() + offset, second, bits, Packing::msb);
+            size_t fewest = SIZE_MAX;
+            for (const Reading &r : d.ranked) fewest = std::min(fewest, r.samples);
+            EXPECT_LT(fewest, 8000u) << bits << " " << offset;
+            EXPECT_GE(fewest, kClearSamples) << bits << " " << offset;
+        }
+    }
+}
+
 TEST(Detect, SilenceAndTinyInputsAreUndecided) {
     const std::vector<uint8_t> silence(8000, 0xFF);  // all-ones codewords at 24, 32 and 40 kbit/s
     EXPECT_FALSE(detect_format(silence.data(), silence.size()).known);
@@ -227,6 +244,19 @@ TEST(Detect, CommandLine) {
                           .exit_code,
                       0);
             EXPECT_EQ(tool_test::read_file(guessed), tool_test::read_file(told));
+
+            // Either option alone: the other stays at its default (msb, or
+            // 32 kbit/s), and what the default rules out is not tried.
+            if (std::string(packing) == "msb") {
+                const tool_test::RunResult rate_only =
+                    tool_test::run({G726DEC_PATH, "-q", "--rate", "auto", g726, guessed});
+                EXPECT_NE(rate_only.exit_code, 2) << rate_only.err;
+                EXPECT_EQ(rate_only.err.find("packing must be"), std::string::npos)
+                    << rate_only.err;
+                if (rate_only.exit_code == 0) {
+                    EXPECT_EQ(tool_test::read_file(guessed), tool_test::read_file(told));
+                }
+            }
         }
     }
     // A stream cut inside a codeword group: auto finds the alignment and
