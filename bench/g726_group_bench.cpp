@@ -265,11 +265,5 @@ class SummaryReporter : public RateReporter {
 
 int main(int argc, char **argv) {
     register_all();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_summary();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks_with_summary<SummaryReporter>(argc, argv);
 }

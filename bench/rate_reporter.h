@@ -1,6 +1,6 @@
 // rate_reporter.h - a console reporter that also keeps each benchmark's
 // items per second by name, for the summary tables the benchmark programs
-// print after their runs
+// print after their runs, and the main that runs them so
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -30,3 +30,16 @@ class RateReporter : public benchmark::ConsoleReporter {
   private:
     std::map<std::string, double> rates_;
 };
+
+// Runs the registered benchmarks with Reporter (a RateReporter with a
+// print_summary()), then prints its summary.
+template <class Reporter>
+int run_benchmarks_with_summary(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_summary();
+    benchmark::Shutdown();
+    return 0;
+}

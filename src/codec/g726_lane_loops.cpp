@@ -13,28 +13,7 @@
 #include "codec/g726_lanes_portable.h"
 #include "codec/g726_loop_choice.h"
 
-namespace {
-
-template <int Bits>
-__attribute__((flatten)) void encode_portable(g726_lane_state *state, const int16_t *samples,
-                                              ptrdiff_t row_stride, int32_t n, uint8_t *codes) {
-    g726_lane_encode_run<Bits, g726_portable_lanes>(state, samples, row_stride, n, codes);
-}
-
-template <int Bits>
-__attribute__((flatten)) void decode_portable(g726_lane_state *state, const uint8_t *codes,
-                                              const int32_t *counts, int32_t n, int16_t *samples) {
-    g726_lane_decode_run<Bits, g726_portable_lanes>(state, codes, counts, n, samples);
-}
-
-}  // namespace
-
-const g726_lane_runs g726_portable_lane_runs[4] = {
-    {encode_portable<2>, decode_portable<2>},
-    {encode_portable<3>, decode_portable<3>},
-    {encode_portable<4>, decode_portable<4>},
-    {encode_portable<5>, decode_portable<5>},
-};
+G726_DEFINE_LANE_RUNS(g726_portable_lane_runs, g726_portable_lanes);
 
 bool g726_lane_kernel_available(int32_t kernel) {
     switch (kernel) {

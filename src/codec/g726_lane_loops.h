@@ -80,6 +80,30 @@ struct g726_lane_runs {
     g726_lane_encode_fn encode;
     g726_lane_decode_fn decode;
 };
+
+// Defines `table`, the runs of every code width on the lane operations
+// Ops, each compiled with the function attributes that follow (a target,
+// or none): the kernel's whole step inlined into one function per width
+// and direction.
+#define G726_DEFINE_LANE_RUNS(table, Ops, ...)                                            \
+    namespace {                                                                           \
+    template <int Bits>                                                                   \
+    __attribute__((flatten))                                                              \
+    __VA_ARGS__ void table##_encode(g726_lane_state *state, const int16_t *samples,       \
+                                    ptrdiff_t row_stride, int32_t n, uint8_t *codes) {    \
+        g726_lane_encode_run<Bits, Ops>(state, samples, row_stride, n, codes);            \
+    }                                                                                     \
+    template <int Bits>                                                                   \
+    __attribute__((flatten))                                                              \
+    __VA_ARGS__ void table##_decode(g726_lane_state *state, const uint8_t *codes,         \
+                                    const int32_t *counts, int32_t n, int16_t *samples) { \
+        g726_lane_decode_run<Bits, Ops>(state, codes, counts, n, samples);                \
+    }                                                                                     \
+    }                                                                                     \
+    const g726_lane_runs table[4] = {{table##_encode<2>, table##_decode<2>},              \
+                                     {table##_encode<3>, table##_decode<3>},              \
+                                     {table##_encode<4>, table##_decode<4>},              \
+                                     {table##_encode<5>, table##_decode<5>}}
 extern const g726_lane_runs g726_portable_lane_runs[4];
 extern const g726_lane_runs g726_avx2_lane_runs[4];    // where G726_HAVE_AVX2_LOOP
 extern const g726_lane_runs g726_avx512_lane_runs[4];  // where G726_HAVE_AVX2_LOOP

@@ -94,6 +94,14 @@ int descriptor_named(std::string path) {
     return -1;
 }
 
+}  // namespace
+
+bool names_a_descriptor(const std::string &path) {
+    return descriptor_named(path) >= 0;
+}
+
+namespace {
+
 bool open_for_writing(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
@@ -311,7 +319,7 @@ std::optional<std::string> container_of_file(const std::string &path) {
     unsigned char head[12];
     const ssize_t got = pread(fd, head, sizeof head, 0);
     close(fd);
-    if (got < 0) return std::nullopt;
+    if (got <= 0) return std::nullopt;
     return container_of(head, static_cast<size_t>(got));
 }
 
@@ -321,18 +329,13 @@ void Output::check_replacing(int fd, const struct stat &st) const {
     if (replacing_.force) return;
     if (replacing_.no_clobber) throw tool::Error(name_ + ": exists; not replaced (--no-clobber)");
     if (st.st_size == 0) return;
-    const int reader =
-        open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (reader < 0) return;
-    unsigned char head[12];
-    const ssize_t got = pread(reader, head, sizeof head, 0);
-    close(reader);
-    if (got <= 0) return;
-    const std::string holds = container_of(head, static_cast<size_t>(got));
-    if (!replacing_.writes_wav && !holds.empty())
-        throw tool::Error(name_ + ": holds " + holds +
+    const std::optional<std::string> holds =
+        container_of_file("/proc/self/fd/" + std::to_string(fd));
+    if (!holds) return;
+    if (!replacing_.writes_wav && !holds->empty())
+        throw tool::Error(name_ + ": holds " + *holds +
                           "; not replaced by a raw stream without -f (--force)");
-    if (replacing_.writes_wav && holds.empty())
+    if (replacing_.writes_wav && holds->empty())
         throw tool::Error(name_ +
                           ": holds data that is not a WAV file; not replaced by one without -f "
                           "(--force)");

@@ -126,8 +126,12 @@ class Output {
 std::string errno_text();
 
 // What the regular file at path holds, by its first bytes: "a WAV file",
-// "a RIFF file", "an AU file", "" for anything else (an empty file too);
-// nullopt when path is not a regular file that can be read.
+// "a RIFF file", "an AU file", "" for anything else; nullopt when path is
+// not a regular file with something in it that can be read.
 std::optional<std::string> container_of_file(const std::string &path);
+
+// Whether the name leads to a descriptor (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, links to them), which an Output writes as it stands.
+bool names_a_descriptor(const std::string &path);
 
 }  // namespace cli

@@ -301,18 +301,10 @@ Other:
             return run(o);
         }
         const cli::Naming naming{o.raw ? ".raw" : ".wav", [&](const std::string &path) {
-                                     struct stat st {};
                                      const std::optional<std::string> holds =
                                          cli::container_of_file(path);
-                                     return !o.raw && holds && holds->empty() &&
-                                            stat(path.c_str(), &st) == 0 && st.st_size > 0;
+                                     return !o.raw && holds && holds->empty();
                                  }};
-        return cli::run_jobs("g726dec", cli::plan_jobs(o.names, o.output_option, naming),
-                             [&](const cli::Job &job) {
-                                 Options one = o;
-                                 one.input = job.input;
-                                 one.output = job.output;
-                                 return run(one);
-                             });
+        return cli::run_named("g726dec", o, naming, run);
     });
 }

@@ -366,12 +366,6 @@ Other:
                                          cli::container_of_file(path);
                                      return !o.raw && holds && !holds->empty();
                                  }};
-        return cli::run_jobs("g726enc", cli::plan_jobs(o.names, o.output_option, naming),
-                             [&](const cli::Job &job) {
-                                 Options one = o;
-                                 one.input = job.input;
-                                 one.output = job.output;
-                                 return run(one);
-                             });
+        return cli::run_named("g726enc", o, naming, run);
     });
 }

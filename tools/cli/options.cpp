@@ -103,10 +103,8 @@ std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::str
     if (names.size() == 2) {
         const std::string &second = names[1];
         struct stat st {};
-        // Names under /dev and /proc (/dev/stdout, /dev/fd/N) name outputs,
-        // whatever file the descriptor behind them is on.
-        const bool system_name = second.rfind("/dev/", 0) == 0 || second.rfind("/proc/", 0) == 0;
-        if (second == "-" || system_name || stat(second.c_str(), &st) != 0 ||
+        // A descriptor's name is an output, whatever file it is on.
+        if (second == "-" || names_a_descriptor(second) || stat(second.c_str(), &st) != 0 ||
             !S_ISREG(st.st_mode) || !naming.reads_as_input(second))
             return {{names[0], second}};
     }

@@ -51,9 +51,9 @@ std::string derived_name(const std::string &input, const std::string &extension)
 
 // The runs the names ask for:
 //   -o NAME: one INPUT, to NAME;
-//   INPUT OUTPUT: as given, when OUTPUT is "-" or a name under /dev or
-//   /proc, does not exist, is not a regular file, or is not of the kind
-//   the tool reads;
+//   INPUT OUTPUT: as given, when OUTPUT is "-" or a descriptor's name,
+//   does not exist, is not a regular file, or is not of the kind the tool
+//   reads;
 //   otherwise every name an input, each to its derived name.
 // Standard input needs -o or an OUTPUT. Throws usage errors.
 std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::string &output_option,
@@ -63,6 +63,19 @@ std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::str
 // of its own and the rest still run, and the exit status is the worst.
 int run_jobs(const char *program, const std::vector<Job> &jobs,
              const std::function<int(const Job &)> &run_one);
+
+// run_jobs over the jobs a tool's options name (o.names, o.output_option),
+// each run on a copy of the options with its input and output.
+template <class Options>
+int run_named(const char *program, const Options &o, const Naming &naming,
+              int (*run)(const Options &)) {
+    return run_jobs(program, plan_jobs(o.names, o.output_option, naming), [&](const Job &job) {
+        Options one = o;
+        one.input = job.input;
+        one.output = job.output;
+        return run(one);
+    });
+}
 
 // Parses the command line and calls run, turning every failure into one
 // line on standard error ("program: message") and the exit status: usage
