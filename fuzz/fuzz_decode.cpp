@@ -39,7 +39,7 @@ struct Slot {
 };
 
 int bits_of(int format) {
-    return format & ~G726_DEC_LSB_FIRST;
+    return format & ~(G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX);
 }
 
 bool valid(int format) {
@@ -77,7 +77,8 @@ void call_set_format(FuzzInput &in, Slot &slot) {
             format = in.ConsumeIntegralInRange(0, 7);
             break;
         default:
-            format = in.ConsumeIntegralInRange(0, 7) | (in.ConsumeBool() ? G726_DEC_LSB_FIRST : 0);
+            format = in.ConsumeIntegralInRange(0, 7) | (in.ConsumeBool() ? G726_DEC_LSB_FIRST : 0) |
+                     (in.ConsumeBool() ? G726_DEC_STANDARD_MIX : 0);
             break;
     }
     int expected = G726_DEC_OK;
@@ -177,7 +178,9 @@ void call_decode(FuzzInput &in, Slot &slot) {
             check(std::memcmp(slot.handle, &before, sizeof before) == 0,
                   "failed decode changes nothing");
     } else {
-        if (!slot.ref) slot.ref = std::make_unique<g726_reference::Coder>(bits);
+        if (!slot.ref)
+            slot.ref = std::make_unique<g726_reference::Coder>(
+                bits, (slot.format & G726_DEC_STANDARD_MIX) != 0);
         slot.started = true;
         const std::vector<unsigned> codes = model_codewords(slot, data);
         check(count >= 0 && static_cast<size_t>(count) == codes.size(),

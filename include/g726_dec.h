@@ -57,7 +57,7 @@
 #include <stdint.h> /* int16_t, int32_t, uint32_t, uint64_t */
 
 #define G726_DEC_VERSION_MAJOR 1 /* incompatible interface changes; the SONAME */
-#define G726_DEC_VERSION_MINOR 1 /* compatible additions */
+#define G726_DEC_VERSION_MINOR 2 /* compatible additions */
 #define G726_DEC_VERSION_PATCH 0 /* fixes */
 /* The three as one number for #if: 10100 for 1.1.0. */
 #define G726_DEC_VERSION_NUMBER \
@@ -110,14 +110,26 @@ enum g726_dec_result {
     G726_DEC_ERR_NULL = -2,   /* a required pointer argument, or the handle behind it, is NULL */
     G726_DEC_ERR_LENGTH = -3, /* the input length is zero, negative or above
                                  G726_DEC_MAX_LENGTH (g726_dec) */
-    G726_DEC_ERR_FORMAT = -10 /* a format other than 2..5, optionally with G726_DEC_LSB_FIRST;
-                                 a format change on a running handle (g726_dec_setFormat); or
-                                 no format set yet (g726_dec) */
+    G726_DEC_ERR_FORMAT = -10 /* a format other than 2..5, optionally with G726_DEC_LSB_FIRST
+                                 and G726_DEC_STANDARD_MIX; a format change on a running
+                                 handle (g726_dec_setFormat); or no format set yet
+                                 (g726_dec) */
 };
 
 /* OR'ed into the code width for streams packed least significant bit first
    (RFC 3551). */
 #define G726_DEC_LSB_FIRST 0x100
+
+/* OR'ed into the code width to decode with the sign-magnitude scale-factor
+   mix of G.726's block diagram instead of this library's rule, for streams
+   from coders that follow the diagram: the mix of the fast and slow scale
+   factors, y = yl/64 + (yu - yl/64) * al/64, adds the product's magnitude,
+   truncated, with the difference's sign, where the library (and the encoder
+   library, whose streams this decoder reads best without the flag) shifts
+   the whole sum once, rounding towards minus infinity. Decoding a stream
+   with the other coder's rule costs a fraction of a dB on most speech, and
+   on some recordings 8 to 12 dB SNR at 32 and 40 kbit/s. Since 1.2.0. */
+#define G726_DEC_STANDARD_MIX 0x400
 
 /* One piece of the stream, borrowed by g726_dec for the duration of the call. */
 typedef struct g726_dec_input {
@@ -164,8 +176,9 @@ G726_DEC_API int g726_dec_init(void **handle);
 /*
  * Sets the format of 'handle' to *format: the code width, 2 (16 kbit/s),
  * 3 (24 kbit/s), 4 (32 kbit/s) or 5 (40 kbit/s), optionally OR'ed with
- * G726_DEC_LSB_FIRST for streams packed least significant bit first; without
- * it the stream is read most significant bit first.
+ * G726_DEC_LSB_FIRST for streams packed least significant bit first (without
+ * it the stream is read most significant bit first) and with
+ * G726_DEC_STANDARD_MIX to decode with the standard's scale-factor mix.
  *
  * Before the first g726_dec call the format may be set any number of times
  * and the last value counts. The first g726_dec call fixes it for the life of
@@ -173,7 +186,7 @@ G726_DEC_API int g726_dec_init(void **handle);
  * nothing, and any other is refused. To change format, start a new handle.
  *
  * Returns G726_DEC_OK; G726_DEC_ERR_NULL if 'handle' or 'format' is NULL;
- * G726_DEC_ERR_FORMAT if *format is not one of the eight formats, or differs
+ * G726_DEC_ERR_FORMAT if *format is not one of the sixteen formats, or differs
  * from the format of a handle that has started decoding. A refused call
  * changes nothing.
  */

@@ -51,7 +51,7 @@
 #include <stdint.h> /* int16_t, int32_t, uint32_t, uint64_t */
 
 #define G726_ENC_VERSION_MAJOR 1 /* incompatible interface changes; the SONAME */
-#define G726_ENC_VERSION_MINOR 1 /* compatible additions */
+#define G726_ENC_VERSION_MINOR 2 /* compatible additions */
 #define G726_ENC_VERSION_PATCH 0 /* fixes */
 /* The three as one number for #if: 10100 for 1.1.0. */
 #define G726_ENC_VERSION_NUMBER \

@@ -157,7 +157,7 @@ static void decoder_interface(void) {
                                          16, 408, 880, 448, 56, -460, -696, -416};
     int16_t out[G726_DEC_OUTPUT_BOUND(8, 4)];
     void *handle = NULL;
-    int format = 4, bad = 4 | 0x200, count = -1;
+    int format = 4, bad = 4 | 0x800, count = -1;
     g726_dec_input in;
 
     CHECK(G726_DEC_OUTPUT_BOUND(80, 4) == 160);

@@ -7,6 +7,7 @@
 
 #include "api/g726_checks.h"
 #include "codec/g726_pack.h"
+#include "codec/g726_standard_mix_encoder.h"
 #include "reference_model.h"
 #include "test_support.h"
 
@@ -23,8 +24,8 @@ struct RoundTrip {
     Samples decoded;
 };
 
-RoundTrip reference_round_trip(int bits, const Samples &s) {
-    g726_reference::Coder ref(bits);
+RoundTrip reference_round_trip(int bits, const Samples &s, bool standard_mix = false) {
+    g726_reference::Coder ref(bits, standard_mix);
     RoundTrip rt;
     for (int16_t x : s) {
         const Bytes out = ref.encode(&x, 1);
@@ -74,6 +75,39 @@ TEST(Decode, RoundTripsMatchTheEncodersReconstruction) {
                 }
             }
         }
+    }
+}
+
+// The sign-magnitude mix, in the core's encoder and behind
+// G726_DEC_STANDARD_MIX on every decoder loop and packing, against the
+// reference model with the same rule; on every width some stream differs
+// from the library's own, so the flag is not ignored.
+TEST(Decode, StandardMixMatchesTheReferenceModelWithThatRule) {
+    for (int bits : g726_test::kAllWidths) {
+        bool differs = false;
+        for (const g726_test::NamedSignal &sig : g726_test::stress_signals()) {
+            const RoundTrip rt = reference_round_trip(bits, sig.samples, true);
+            g726_standard_mix_encoder encoder(bits);
+            Bytes encoded(G726_ENC_OUTPUT_BOUND(sig.samples.size(), bits));
+            encoded.resize(static_cast<size_t>(encoder.encode(
+                sig.samples.data(), static_cast<int32_t>(sig.samples.size()), encoded.data())));
+            ASSERT_EQ(encoded, rt.msb) << sig.name << ", bits " << bits;
+            differs = differs || encoded != g726_test::encode_one_block(bits, sig.samples);
+            for (bool lsb : {false, true}) {
+                const Bytes stream = lsb ? g726_test::repack_lsb_first(rt.msb, bits) : rt.msb;
+                const Samples expected(
+                    rt.decoded.begin(),
+                    rt.decoded.begin() +
+                        static_cast<long>(stream.size() * 8 / static_cast<size_t>(bits)));
+                const int format = bits | G726_DEC_STANDARD_MIX | (lsb ? G726_DEC_LSB_FIRST : 0);
+                for (int loop : g726_test::available_loops()) {
+                    Decoder dec(format, loop);
+                    ASSERT_EQ(dec.decode(stream), expected)
+                        << sig.name << ", bits " << bits << ", lsb " << lsb << ", loop " << loop;
+                }
+            }
+        }
+        EXPECT_TRUE(differs) << "bits " << bits;
     }
 }
 
@@ -130,7 +164,14 @@ TEST(DecodeLifecycle, InitDeInitAndNulls) {
 }
 
 TEST(DecodeLifecycle, Formats) {
-    const int valid[] = {2, 3, 4, 5, 2 | G726_DEC_LSB_FIRST, 5 | G726_DEC_LSB_FIRST};
+    const int valid[] = {2,
+                         3,
+                         4,
+                         5,
+                         2 | G726_DEC_LSB_FIRST,
+                         5 | G726_DEC_LSB_FIRST,
+                         3 | G726_DEC_STANDARD_MIX,
+                         4 | G726_DEC_STANDARD_MIX | G726_DEC_LSB_FIRST};
     const int invalid[] = {0,
                            1,
                            6,
@@ -138,6 +179,8 @@ TEST(DecodeLifecycle, Formats) {
                            G726_DEC_LSB_FIRST,
                            1 | G726_DEC_LSB_FIRST,
                            6 | G726_DEC_LSB_FIRST,
+                           G726_DEC_STANDARD_MIX,
+                           6 | G726_DEC_STANDARD_MIX,
                            4 | 0x200,
                            4 | 0x80,
                            INT32_MIN,
@@ -149,6 +192,7 @@ TEST(DecodeLifecycle, Formats) {
         const auto &s = *static_cast<const g726_dec_state *>(handle);
         EXPECT_EQ(s.codeBits, format & 0xFF);
         EXPECT_EQ(s.lsbFirst, (format & G726_DEC_LSB_FIRST) ? 1 : 0);
+        EXPECT_EQ(s.standardMix, (format & G726_DEC_STANDARD_MIX) ? 1 : 0);
         g726_dec_deInit(&handle);
     }
     for (int format : invalid) {
@@ -168,7 +212,8 @@ TEST(DecodeLifecycle, RunningHandleKeepsItsFormat) {
     ASSERT_EQ(dec.decode(three).size(), 4u);
     g726_dec_state before;
     std::memcpy(&before, dec.handle(), sizeof before);
-    for (int other : {5, 4 | G726_DEC_LSB_FIRST, 2, 6}) {
+    for (int other :
+         {5, 4 | G726_DEC_LSB_FIRST, 2, 6, 5 | G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX}) {
         EXPECT_EQ(g726_dec_setFormat(dec.handle(), &other), G726_DEC_ERR_FORMAT) << other;
     }
     const int same = 5 | G726_DEC_LSB_FIRST;

@@ -90,7 +90,8 @@ int clamp(int v, int lo, int hi) {
     return v;
 }
 
-Coder::Coder(int bits) : bits_(bits), t_(tables(bits)) {
+Coder::Coder(int bits, bool standard_mix)
+    : bits_(bits), standard_mix_(standard_mix), t_(tables(bits)) {
     for (Float &v : sr_) v = {0, 0, 32};
     for (Float &v : dq_) v = {0, 0, 32};
 }
@@ -175,7 +176,13 @@ int Coder::adapt(unsigned code) {
     yl_ = yl_ + yu_ + ((-yl_) >> 6);
 
     const int al = ap_ >= 256 ? 64 : ap_ >> 2;
-    y_ = (yl_ + (yu_ - (yl_ >> 6)) * al) >> 6;
+    if (standard_mix_) {
+        const int dif = yu_ - (yl_ >> 6);
+        const int product = ((dif < 0 ? -dif : dif) * al) >> 6;
+        y_ = (yl_ >> 6) + (dif < 0 ? -product : product);
+    } else {
+        y_ = (yl_ + (yu_ - (yl_ >> 6)) * al) >> 6;
+    }
 
     int acc = 0;
     for (int i = 0; i < 6; ++i) acc += fmult(float_from_int(b_[i] >> 2), dq_[i]);

@@ -33,7 +33,9 @@ const Tables &tables(int bits);
 
 class Coder {
   public:
-    explicit Coder(int bits);
+    // standard_mix: mix the scale factors with the sign-magnitude rule of
+    // G.726's MIX block instead of the library's single shift.
+    explicit Coder(int bits, bool standard_mix = false);
 
     // Encodes the samples and returns the bytes they complete, most
     // significant bit first; pending bits carry over to the next call, as
@@ -61,6 +63,7 @@ class Coder {
     int adapt(unsigned code);
 
     int bits_;
+    bool standard_mix_;
     const Tables &t_;
     Float sr_[2], dq_[6];
     int a_[2] = {}, b_[6] = {}, pk_[2] = {1, 1};

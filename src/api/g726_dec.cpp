@@ -12,7 +12,8 @@
 namespace {
 
 int format_of(const g726_dec_state &state) {
-    return state.codeBits | (state.lsbFirst ? G726_DEC_LSB_FIRST : 0);
+    return state.codeBits | (state.lsbFirst ? G726_DEC_LSB_FIRST : 0) |
+           (state.standardMix ? G726_DEC_STANDARD_MIX : 0);
 }
 
 // Out of line: it runs once a stream, and kept inline it would make every
@@ -42,8 +43,9 @@ G726_DEC_API int g726_dec_setFormat(void *handle, const int *format) {
     // The tables and any held bits belong to the format the stream started
     // with; a running handle keeps it.
     if (state->started && *format != format_of(*state)) return G726_DEC_ERR_FORMAT;
-    state->codeBits = *format & ~G726_DEC_LSB_FIRST;
+    state->codeBits = *format & ~(G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX);
     state->lsbFirst = (*format & G726_DEC_LSB_FIRST) != 0;
+    state->standardMix = (*format & G726_DEC_STANDARD_MIX) != 0;
     return G726_DEC_OK;
 }
 
@@ -66,7 +68,8 @@ G726_DEC_API int g726_dec(void *handle, const g726_dec_input *in, int16_t *out, 
     const auto ncodes = static_cast<int32_t>(static_cast<uint32_t>(in->length) * 8u /
                                              static_cast<uint32_t>(state->codeBits));
     const int32_t loop = g726_loop_for_call(state, ncodes);
-    const g726_decode_fn decode = g726_decoder_loop(loop, state->codeBits, state->lsbFirst != 0);
+    const g726_decode_fn decode =
+        g726_decoder_loop(loop, state->codeBits, state->lsbFirst != 0, state->standardMix != 0);
     *count = decode(state, in->data, in->length, reinterpret_cast<unsigned char *>(out));
     return G726_DEC_OK;
 }

@@ -29,9 +29,9 @@
 
 // ADDA, ANTILOG, TRANS, RECONST and the signs the coefficient updates need,
 // for codeword I with reconstruction log dqln.
-template <int Bits>
-G726_ALWAYS_INLINE g726_recon g726_reconstruct(const g726_scale &sc, int32_t se, int32_t sez,
-                                               uint32_t I, int32_t dqln) {
+template <int Bits, class Scale>
+G726_ALWAYS_INLINE g726_recon g726_reconstruct(const Scale &sc, int32_t se, int32_t sez, uint32_t I,
+                                               int32_t dqln) {
     g726_recon r;
     r.sgn = static_cast<int32_t>(I >> (Bits - 1));
     r.dql = g726_reconstruction_log(dqln, sc.y);
@@ -46,8 +46,8 @@ G726_ALWAYS_INLINE g726_recon g726_reconstruct(const g726_scale &sc, int32_t se,
 
 // One sample's adaptation on a loaded state: the decoder's half of G.726.
 // Returns the reconstruction, whose sr is the decoded sample.
-template <int Bits, class Predictor>
-G726_ALWAYS_INLINE g726_recon g726_adapt_step(g726_scale &sc, Predictor &pred, uint32_t I,
+template <int Bits, class Scale, class Predictor>
+G726_ALWAYS_INLINE g726_recon g726_adapt_step(Scale &sc, Predictor &pred, uint32_t I,
                                               int32_t dqln) {
     const g726_recon r = g726_reconstruct<Bits>(sc, pred.se, pred.sez, I, dqln);
     pred.template update<Bits>(r);
@@ -73,8 +73,8 @@ G726_ALWAYS_INLINE void g726_put_sample(unsigned char *p, int32_t sr) {
 }
 
 // One sample through the whole encoder: its codeword.
-template <int Bits, class Predictor>
-G726_ALWAYS_INLINE uint32_t g726_encode_step(g726_scale &sc, Predictor &pred,
+template <int Bits, class Scale, class Predictor>
+G726_ALWAYS_INLINE uint32_t g726_encode_step(Scale &sc, Predictor &pred,
                                              const unsigned char *sample) {
     const int32_t d = g726_scale_sample(sample) - pred.se;
     const g726_quantized q = g726_quantize<Bits>(d, sc.y);
@@ -86,11 +86,11 @@ G726_ALWAYS_INLINE uint32_t g726_encode_step(g726_scale &sc, Predictor &pred,
 // of bytes written to out. The codewords of each run of samples are packed
 // after the run, which keeps the packing out of the per-sample chain; a call
 // too short to fill a group of eight codewords packs each as it comes.
-template <int Bits, class Predictor>
+template <int Bits, class Predictor, g726_mix Mix = g726_mix::library>
 G726_ALWAYS_INLINE int32_t g726_encode_loop(g726_enc_state *state, const unsigned char *samples,
                                             int32_t n, unsigned char *out) {
     constexpr int32_t kRun = 64;
-    g726_scale sc;
+    g726_scale_stage<Mix> sc;
     sc.load(*state);
     Predictor pred;
     pred.load(*state);
@@ -120,8 +120,8 @@ G726_ALWAYS_INLINE int32_t g726_encode_loop(g726_enc_state *state, const unsigne
 // Decodes n codewords on a loaded state, calling emit(k, sr, y) with each
 // codeword's place, its reconstructed signal and the scale factor it was
 // decoded with.
-template <int Bits, class Predictor, class Emit>
-G726_ALWAYS_INLINE void g726_decode_codes(g726_scale &sc, Predictor &pred, const uint8_t *codes,
+template <int Bits, class Scale, class Predictor, class Emit>
+G726_ALWAYS_INLINE void g726_decode_codes(Scale &sc, Predictor &pred, const uint8_t *codes,
                                           size_t n, Emit &&emit) {
     for (size_t k = 0; k < n; ++k) {
         const uint32_t I = codes[k];
@@ -134,12 +134,12 @@ G726_ALWAYS_INLINE void g726_decode_codes(g726_scale &sc, Predictor &pred, const
 // Decodes n bytes, together with the bits an earlier call left, into
 // host-order 16-bit samples at any address; returns the number of samples
 // written to out.
-template <int Bits, bool LsbFirst, class Predictor>
+template <int Bits, bool LsbFirst, class Predictor, g726_mix Mix = g726_mix::library>
 G726_ALWAYS_INLINE int32_t g726_decode_loop(g726_dec_state *state, const unsigned char *bytes,
                                             int32_t n, unsigned char *out) {
     using Unpacker = g726_unpacker<Bits, LsbFirst>;
     constexpr int32_t kChunkBytes = 64;
-    g726_scale sc;
+    g726_scale_stage<Mix> sc;
     sc.load(*state);
     Predictor pred;
     pred.load(*state);

@@ -8,17 +8,14 @@
 #include "codec/g726_predictor_avx2.h"
 
 namespace {
-template <int Bits, bool LsbFirst>
+template <int Bits, bool LsbFirst, g726_mix Mix>
 __attribute__((flatten)) G726_AVX2_TARGET int32_t decode_avx2(g726_dec_state *state,
                                                               const unsigned char *bytes, int32_t n,
                                                               unsigned char *out) {
-    return g726_decode_loop<Bits, LsbFirst, g726_avx2_predictor<true>>(state, bytes, n, out);
+    return g726_decode_loop<Bits, LsbFirst, g726_avx2_predictor<true>, Mix>(state, bytes, n, out);
 }
 
 }  // namespace
-const g726_decode_fn g726_avx2_decoders[2][4] = {
-    {decode_avx2<2, false>, decode_avx2<3, false>, decode_avx2<4, false>, decode_avx2<5, false>},
-    {decode_avx2<2, true>, decode_avx2<3, true>, decode_avx2<4, true>, decode_avx2<5, true>},
-};
+const g726_decoder_table g726_avx2_decoders = G726_DECODER_TABLE(decode_avx2);
 
 #endif  // G726_HAVE_AVX2_LOOP

@@ -71,13 +71,35 @@ struct g726_encoders {
     g726_encode_fn one_sample;
 };
 
-// The loops of each code width, indexed by code width - 2 (and for the
-// decoder first by least significant bit first). The AVX2 tables exist where
-// G726_HAVE_AVX2_LOOP is 1; call them only where g726_loop_available says so.
+// The decoder loops of one predictor form, indexed by the mix (0 for the
+// library's, 1 for the sign-magnitude rule), least significant bit first,
+// and code width - 2.
+struct g726_decoder_table {
+    g726_decode_fn loops[2][2][4];
+};
+
+// The initializer of a table of loop<Bits, LsbFirst, Mix> instances.
+#define G726_DECODER_TABLE_MIX_(loop, mix)                                                      \
+    {                                                                                           \
+        {loop<2, false, mix>, loop<3, false, mix>, loop<4, false, mix>, loop<5, false, mix>}, { \
+            loop<2, true, mix>, loop<3, true, mix>, loop<4, true, mix>, loop<5, true, mix>      \
+        }                                                                                       \
+    }
+#define G726_DECODER_TABLE(loop)                                  \
+    {                                                             \
+        {                                                         \
+            G726_DECODER_TABLE_MIX_(loop, g726_mix::library),     \
+                G726_DECODER_TABLE_MIX_(loop, g726_mix::standard) \
+        }                                                         \
+    }
+
+// The loops of each code width, indexed by code width - 2 (the decoder's as
+// g726_decoder_table says). The AVX2 tables exist where G726_HAVE_AVX2_LOOP
+// is 1; call them only where g726_loop_available says so.
 extern const g726_encoders g726_portable_encoders[4];
-extern const g726_decode_fn g726_portable_decoders[2][4];
+extern const g726_decoder_table g726_portable_decoders;
 extern const g726_encoders g726_avx2_encoders[4];
-extern const g726_decode_fn g726_avx2_decoders[2][4];
+extern const g726_decoder_table g726_avx2_decoders;
 
 // The loop for a call of n samples at code width bits (2..5). An unchosen or
 // unavailable loop runs the portable one. Inline, as every call looks its
@@ -89,9 +111,11 @@ inline g726_encode_fn g726_encoder_loop(int32_t loop, int32_t bits, int32_t n) {
     }
     return n == 1 ? table[bits - 2].one_sample : table[bits - 2].samples;
 }
-inline g726_decode_fn g726_decoder_loop(int32_t loop, int32_t bits, bool lsb_first) {
+inline g726_decode_fn g726_decoder_loop(int32_t loop, int32_t bits, bool lsb_first,
+                                        bool standard_mix) {
     if constexpr (G726_HAVE_AVX2_LOOP) {
-        if (loop == G726_LOOP_AVX2) return g726_avx2_decoders[lsb_first][bits - 2];
+        if (loop == G726_LOOP_AVX2)
+            return g726_avx2_decoders.loops[standard_mix][lsb_first][bits - 2];
     }
-    return g726_portable_decoders[lsb_first][bits - 2];
+    return g726_portable_decoders.loops[standard_mix][lsb_first][bits - 2];
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "codec/g726_fixed.h"
 #include "codec/g726_tables.h"
@@ -25,9 +26,19 @@ inline constexpr int32_t G726_TONE_A2 = -11776;
 // a transition sets ap to it.
 inline constexpr int32_t G726_FAST_AP = 256;
 
+// How the fast and slow scale factors are mixed into y. The library's rule
+// shifts the whole sum yl + (yu - yl / 64) * al once, rounding towards minus
+// infinity; every stream the encoder library writes depends on it. The
+// sign-magnitude rule of G.726's MIX block truncates the product's magnitude
+// and adds it to yl's integer part with the difference's sign; coders that
+// follow the standard's block diagram use it, and their streams decode best
+// with it. A compile-time choice, so the default loops carry no test for it.
+enum class g726_mix { library, standard };
+
 // The variables of this stage, copied out of the handle's record for the
 // length of a call.
-struct g726_scale {
+template <g726_mix Mix = g726_mix::library>
+struct g726_scale_stage {
     int32_t ap, yu, yl, dms, dml, td, y;
 
     template <class Record>
@@ -73,8 +84,16 @@ struct g726_scale {
 
         yu = g726_clamp(y + W::tables.w[I] + ((-y) >> 5), G726_SCALE_MIN, G726_SCALE_MAX);
         yl += yu + ((-yl) >> 6);
-        // One shift of the whole sum: the mix rounds towards minus infinity.
         const int32_t al = std::min(ap >> 2, G726_FAST_AP >> 2);
-        y = (yl + (yu - (yl >> 6)) * al) >> 6;
+        if constexpr (Mix == g726_mix::library) {
+            // One shift of the whole sum: the mix rounds towards minus infinity.
+            y = (yl + (yu - (yl >> 6)) * al) >> 6;
+        } else {
+            const int32_t dif = yu - (yl >> 6);
+            const int32_t product = (std::abs(dif) * al) >> 6;
+            y = (yl >> 6) + (dif < 0 ? -product : product);
+        }
     }
 };
+
+using g726_scale = g726_scale_stage<>;

@@ -52,9 +52,10 @@ struct g726_enc_state : g726_coding_state {
 
 // Everything one decoder needs, allocated zero-filled in the same way.
 struct g726_dec_state : g726_coding_state {
-    int32_t lsbFirst;    // 1 for the RFC 3551 packing, 0 for most significant bit first
-    uint32_t unpackAcc;  // bits of a codeword begun by an earlier call
-    int32_t unpackHeld;  // how many, 0 .. codeBits - 1
+    int32_t lsbFirst;     // 1 for the RFC 3551 packing, 0 for most significant bit first
+    int32_t standardMix;  // 1 for the sign-magnitude scale-factor mix, 0 for the library's
+    uint32_t unpackAcc;   // bits of a codeword begun by an earlier call
+    int32_t unpackHeld;   // how many, 0 .. codeBits - 1
 
     int32_t loop;        // the decoder loop (g726_loop); unchosen at first
     int32_t loopWarmup;  // samples decoded before the loop was chosen
