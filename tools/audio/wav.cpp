@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/g711.h"
+
 namespace wav {
 
 namespace {
@@ -177,9 +179,9 @@ double sample_value(const Format &f, const unsigned char *p) {
             return std::isnan(v) ? 0.0 : std::clamp(v, -1.0, 1.0);
         }
         case Encoding::alaw:
-            return alaw_to_linear(p[0]) / 32768.0;
+            return g711::alaw_to_linear(p[0]) / 32768.0;
         case Encoding::mulaw:
-            return mulaw_to_linear(p[0]) / 32768.0;
+            return g711::mulaw_to_linear(p[0]) / 32768.0;
     }
     return 0.0;
 }
@@ -297,26 +299,6 @@ std::vector<double> Reader::read_all() {
 
 int16_t to_pcm16(double v) {
     return static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L));
-}
-
-int16_t alaw_to_linear(uint8_t code) {
-    // Even bits are inverted on the line; the sign bit is 1 for positive.
-    const unsigned a = code ^ 0x55u;
-    const unsigned exponent = (a >> 4) & 7u;
-    const unsigned mantissa = a & 15u;
-    const unsigned magnitude =
-        exponent == 0 ? (mantissa << 4) + 8 : ((mantissa << 4) + 0x108u) << (exponent - 1);
-    return static_cast<int16_t>((a & 0x80u) ? static_cast<int>(magnitude)
-                                            : -static_cast<int>(magnitude));
-}
-
-int16_t mulaw_to_linear(uint8_t code) {
-    // All bits are inverted on the line; the sign bit is 1 for negative.
-    const unsigned u = ~code & 0xFFu;
-    const unsigned exponent = (u >> 4) & 7u;
-    const unsigned mantissa = u & 15u;
-    const int magnitude = static_cast<int>(((mantissa << 3) + 0x84u) << exponent) - 0x84;
-    return static_cast<int16_t>((u & 0x80u) ? -magnitude : magnitude);
 }
 
 namespace {

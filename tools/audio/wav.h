@@ -73,10 +73,6 @@ class Reader {
 // that came from 16-bit samples.
 int16_t to_pcm16(double v);
 
-// G.711 expansion to 16-bit linear, as the standard's decoding tables.
-int16_t alaw_to_linear(uint8_t code);
-int16_t mulaw_to_linear(uint8_t code);
-
 // The most 16-bit mono frames a WAV file holds: the RIFF size, 36 bytes of
 // header and two bytes a frame, must fit 32 bits.
 inline constexpr uint32_t kMaxPcm16Frames = (0xFFFFFFFFu - 36) / 2;

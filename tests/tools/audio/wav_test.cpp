@@ -187,28 +187,4 @@ TEST(WavWriter, RoundTrip) {
     for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(std::lround(got[i] * 32768), samples[i]);
 }
 
-TEST(G711, ExpansionTable) {
-    // Zero, the smallest steps and full scale of both laws.
-    EXPECT_EQ(wav::mulaw_to_linear(0xFF), 0);
-    EXPECT_EQ(wav::mulaw_to_linear(0x7F), 0);
-    EXPECT_EQ(wav::mulaw_to_linear(0xFE), 8);
-    EXPECT_EQ(wav::mulaw_to_linear(0x80), 32124);
-    EXPECT_EQ(wav::mulaw_to_linear(0x00), -32124);
-    EXPECT_EQ(wav::alaw_to_linear(0xD5), 8);
-    EXPECT_EQ(wav::alaw_to_linear(0x55), -8);
-    EXPECT_EQ(wav::alaw_to_linear(0xAA), 32256);
-    EXPECT_EQ(wav::alaw_to_linear(0x2A), -32256);
-    // Both are odd-symmetric; the mu-law half rises steadily towards zero.
-    int previous_mu = -40000;
-    for (int k = 0; k < 128; ++k) {
-        const int mu = wav::mulaw_to_linear(static_cast<uint8_t>(k));  // the negative half
-        EXPECT_EQ(wav::mulaw_to_linear(static_cast<uint8_t>(k | 0x80)), -mu);
-        EXPECT_GT(mu, previous_mu);
-        previous_mu = mu;
-        const int a = wav::alaw_to_linear(static_cast<uint8_t>(k ^ 0x55));
-        EXPECT_EQ(wav::alaw_to_linear(static_cast<uint8_t>((k ^ 0x55) | 0x80)), -a);
-        EXPECT_LT(a, 0);
-    }
-}
-
 }  // namespace
