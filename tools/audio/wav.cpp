@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint16_t kFormatPcm = 0x0001;
 constexpr uint16_t kFormatFloat = 0x0003;
-constexpr uint16_t kFormatAlaw = 0x0006;
-constexpr uint16_t kFormatMulaw = 0x0007;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint32_t kUnknownSize = 0xFFFFFFFF;  // written by streaming producers
 constexpr size_t kMaxReadBytes = size_t{1} << 20;
@@ -64,10 +62,9 @@ std::string format_name(uint16_t tag) {
         case 0x0031:
             return " (GSM 6.10)";
         case 0x0040:
-        case 0x0064:
-            return " (G.721/G.726 ADPCM)";
-        case 0x0045:
-            return " (G.726 ADPCM)";
+            return " (G.721 ADPCM)";
+        case 0x0014:
+            return " (G.723 ADPCM)";
         case 0x0050:
             return " (MPEG)";
         case 0x0055:
@@ -75,6 +72,23 @@ std::string format_name(uint16_t tag) {
         default:
             return "";
     }
+}
+
+constexpr uint32_t kMaxListBytes = 4096;  // a larger LIST chunk is skipped unread
+
+// The text of the ICMT (comment) entry of a LIST chunk of type INFO.
+std::string info_comment(const unsigned char *p, uint32_t size) {
+    if (size < 4 || std::memcmp(p, "INFO", 4) != 0) return "";
+    for (uint32_t at = 4; at + 8 <= size;) {
+        const uint32_t length = le32(p + at + 4);
+        if (length > size - at - 8) break;
+        if (std::memcmp(p + at, "ICMT", 4) == 0) {
+            const char *text = reinterpret_cast<const char *>(p + at + 8);
+            return std::string(text, strnlen(text, length));
+        }
+        at += 8 + length + (length & 1u);
+    }
+    return "";
 }
 
 bool read_exactly(std::istream &in, unsigned char *p, size_t n) {
@@ -92,6 +106,24 @@ bool skip(std::istream &in, uint64_t n) {
         n -= static_cast<uint64_t>(step);
     }
     return true;
+}
+
+// G.726 gives the code width as bits per sample. A block must hold whole
+// codewords, so that blocks can be cut apart: eight codewords take `bits`
+// bytes, and a block of 1 byte suits only the widths that divide 8.
+Format parse_g726_fmt(Format f) {
+    const unsigned bits = f.bits_per_sample;
+    if (bits < 2 || bits > 5)
+        throw FormatError("bad fmt chunk: G.726 with " + std::to_string(bits) +
+                          " bits per sample (2 to 5)");
+    if (f.channels != 1)
+        throw FormatError("G.726 with " + std::to_string(f.channels) +
+                          " channels; only mono G.726 is read");
+    if (f.block_align == 0 || f.block_align * 8u % bits != 0)
+        throw FormatError("bad fmt chunk: block align " + std::to_string(f.block_align) +
+                          " does not hold whole " + std::to_string(bits) + "-bit codewords");
+    f.encoding = Encoding::g726;
+    return f;
 }
 
 Format parse_fmt(const unsigned char *p, uint32_t size) {
@@ -112,6 +144,8 @@ Format parse_fmt(const unsigned char *p, uint32_t size) {
     }
     if (f.channels == 0) throw FormatError("bad fmt chunk: no channels");
     if (f.sample_rate == 0) throw FormatError("bad fmt chunk: sample rate 0");
+    f.tag = tag;
+    if (tag == kFormatG726 || tag == kFormatG726Alt) return parse_g726_fmt(f);
 
     const unsigned bytes = (f.bits_per_sample + 7u) / 8u;
     switch (tag) {
@@ -182,6 +216,8 @@ double sample_value(const Format &f, const unsigned char *p) {
             return g711::alaw_to_linear(p[0]) / 32768.0;
         case Encoding::mulaw:
             return g711::mulaw_to_linear(p[0]) / 32768.0;
+        case Encoding::g726:
+            break;
     }
     return 0.0;
 }
@@ -215,6 +251,11 @@ Reader::Reader(std::istream &in) : in_(in) {
             if (!have_format) throw FormatError("data chunk before fmt chunk");
             start_data(size);
             return;
+        } else if (std::memcmp(header, "LIST", 4) == 0 && size <= kMaxListBytes) {
+            std::vector<unsigned char> body(size + (size & 1u));
+            if (!read_exactly(in_, body.data(), body.size()))
+                throw FormatError("truncated WAV file");
+            comment_ = info_comment(body.data(), size);
         } else if (!skip(in_, uint64_t{size} + (size & 1u))) {
             throw FormatError("truncated WAV file");
         }
@@ -251,6 +292,8 @@ bool Reader::next_data_chunk() {
 }
 
 size_t Reader::read(std::vector<double> &out, size_t max_frames) {
+    if (format_.encoding == Encoding::g726)
+        throw FormatError("holds G.726 already; decode it with g726dec");
     const size_t frame_bytes = format_.block_align;
     // At most about a megabyte at a time (a frame is under 64 KB), whatever
     // the header claims: memory follows what is read.
@@ -290,6 +333,29 @@ size_t Reader::read(std::vector<double> &out, size_t max_frames) {
     return frames;
 }
 
+size_t Reader::read_bytes(uint8_t *out, size_t max) {
+    size_t done = 0;
+    while (done < max && !ended_) {
+        if (!size_unknown_ && data_left_ == 0) {
+            if (!next_data_chunk()) ended_ = true;
+            continue;
+        }
+        const size_t want = size_unknown_
+                                ? max - done
+                                : static_cast<size_t>(std::min<uint64_t>(max - done, data_left_));
+        in_.read(reinterpret_cast<char *>(out + done), static_cast<std::streamsize>(want));
+        const auto got = static_cast<size_t>(in_.gcount());
+        done += got;
+        if (got < want) {
+            if (!size_unknown_) truncated_ = true;
+            ended_ = true;
+        } else if (!size_unknown_) {
+            data_left_ -= got;
+        }
+    }
+    return done;
+}
+
 std::vector<double> Reader::read_all() {
     std::vector<double> out;
     while (read(out, 4096) > 0) {
@@ -323,6 +389,51 @@ std::vector<unsigned char> pcm16_header_sized(uint32_t sample_rate, uint16_t cha
 }
 
 }  // namespace
+
+std::vector<unsigned char> coded_header(uint16_t tag, int bits, uint32_t sample_rate,
+                                        uint32_t data_bytes, uint32_t samples,
+                                        const std::string &comment) {
+    const bool g726 = tag == kFormatG726 || tag == kFormatG726Alt;
+    const bool unknown = data_bytes == kUnknownSize;
+    const auto code_bits = static_cast<uint32_t>(bits);
+    // WAVEFORMATEX with no extra bytes, then a fact chunk, which formats
+    // other than PCM carry: the number of samples.
+    std::vector<unsigned char> h;
+    put_tag(h, "RIFF");
+    // The comment as a LIST chunk of type INFO with one ICMT entry, NUL
+    // terminated and padded to an even size.
+    std::vector<unsigned char> list;
+    if (!comment.empty()) {
+        const auto text = static_cast<uint32_t>(comment.size() + 1);
+        put_tag(list, "LIST");
+        put32(list, 4 + 8 + text + (text & 1u));
+        put_tag(list, "INFO");
+        put_tag(list, "ICMT");
+        put32(list, text);
+        list.insert(list.end(), comment.begin(), comment.end());
+        list.resize(list.size() + 1 + (text & 1u), 0);
+    }
+    const auto list_bytes = static_cast<uint32_t>(list.size());
+    put32(h,
+          unknown ? kUnknownSize : 4 + 26 + 12 + list_bytes + 8 + data_bytes + (data_bytes & 1u));
+    put_tag(h, "WAVE");
+    put_tag(h, "fmt ");
+    put32(h, 18);
+    put16(h, tag);
+    put16(h, 1);
+    put32(h, sample_rate);
+    put32(h, g726 ? sample_rate * code_bits / 8 : sample_rate);
+    put16(h, g726 ? code_bits : 1);
+    put16(h, g726 ? code_bits : 8);
+    put16(h, 0);
+    put_tag(h, "fact");
+    put32(h, 4);
+    put32(h, unknown ? kUnknownSize : samples);
+    h.insert(h.end(), list.begin(), list.end());
+    put_tag(h, "data");
+    put32(h, data_bytes);
+    return h;
+}
 
 std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels, uint32_t frames) {
     const uint64_t data = uint64_t{frames} * channels * 2;

@@ -2,7 +2,8 @@
 //
 // The reader takes integer PCM of 8, 16, 24 or 32 bits, IEEE float of 32 or
 // 64 bits and G.711 A-law and mu-law, plain or in WAVE_FORMAT_EXTENSIBLE,
-// with any number of channels and any sample rate. It skips chunks it does
+// with any number of channels and any sample rate; and mono G.726 (format
+// tags 0x0045 and 0x0064), whose codewords it hands over as bytes. It skips chunks it does
 // not know, honours RIFF's pad byte after odd-sized chunks and reads from
 // any stream, seekable or not. The writer produces 16-bit PCM.
 #pragma once
@@ -24,14 +25,21 @@ class FormatError : public tool::Error {
     using tool::Error::Error;
 };
 
-enum class Encoding { pcm_int, pcm_float, alaw, mulaw };
+enum class Encoding { pcm_int, pcm_float, alaw, mulaw, g726 };
+
+// Format tags of the codecs the tools write or name.
+inline constexpr uint16_t kFormatAlaw = 0x0006;
+inline constexpr uint16_t kFormatMulaw = 0x0007;
+inline constexpr uint16_t kFormatG726 = 0x0045;     // registered as Sharp's G.726
+inline constexpr uint16_t kFormatG726Alt = 0x0064;  // registered as APICOM's G.726
 
 struct Format {
     Encoding encoding = Encoding::pcm_int;
     uint16_t channels = 0;
     uint32_t sample_rate = 0;
-    uint16_t bits_per_sample = 0;  // container size: 8, 16, 24, 32 or 64
-    uint16_t block_align = 0;      // bytes per frame
+    uint16_t bits_per_sample = 0;  // container size: 8, 16, 24, 32 or 64; G.726: 2 .. 5
+    uint16_t block_align = 0;      // bytes per frame (G.726: per block of codewords)
+    uint16_t tag = 0;              // the format tag (of the sub-format when extensible)
 };
 
 // Streams the sample frames of a WAV file as doubles in -1 .. 1, the
@@ -46,14 +54,19 @@ class Reader {
     const Format &format() const { return format_; }
 
     // Appends up to max_frames mixed-down frames to out; returns how many
-    // it appended, 0 at the end of the data.
+    // it appended, 0 at the end of the data. Not for G.726.
     size_t read(std::vector<double> &out, size_t max_frames);
+    // Reads up to max bytes of the data as they stand (G.726 codewords);
+    // returns how many, 0 at the end of the data.
+    size_t read_bytes(uint8_t *out, size_t max);
     // The rest of the data, mixed down.
     std::vector<double> read_all();
 
     // True when the data chunk ended before its declared size (a cut-off
     // file). Streamed files that declare an unknown size do not count.
     bool truncated() const { return truncated_; }
+    // The comment (ICMT) of a LIST INFO chunk before the data, if any.
+    const std::string &comment() const { return comment_; }
 
   private:
     void start_data(uint32_t size);
@@ -67,6 +80,7 @@ class Reader {
     bool ended_ = false;
     bool truncated_ = false;
     std::vector<unsigned char> buffer_;
+    std::string comment_;
 };
 
 // A sample in -1 .. 1 as 16-bit PCM, rounded and clipped; exact for values
@@ -76,6 +90,16 @@ int16_t to_pcm16(double v);
 // The most 16-bit mono frames a WAV file holds: the RIFF size, 36 bytes of
 // header and two bytes a frame, must fit 32 bits.
 inline constexpr uint32_t kMaxPcm16Frames = (0xFFFFFFFFu - 36) / 2;
+
+// The header of a mono file of `data_bytes` bytes of G.711 (tag 6 or 7,
+// 8 bits a sample) or G.726 (tag 0x0045, `bits` 2..5 a codeword, blocks of
+// eight codewords, with a fact chunk of `samples`), and the comment, if
+// any, in a LIST chunk of type INFO. `data_bytes` of 0xFFFFFFFF writes the
+// header of a stream of unknown length. The writer adds a pad byte after
+// data of odd size.
+std::vector<unsigned char> coded_header(uint16_t tag, int bits, uint32_t sample_rate,
+                                        uint32_t data_bytes, uint32_t samples,
+                                        const std::string &comment = "");
 
 // The 44-byte header of a 16-bit PCM file with `frames` frames.
 std::vector<unsigned char> pcm16_header(uint32_t sample_rate, uint16_t channels, uint32_t frames);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "audio/g726_file.h"
+
 namespace cli {
 
 namespace {
@@ -296,21 +298,6 @@ void Output::open_existing(int fd, const Input &input) {
     use_descriptor(fd, true);
 }
 
-namespace {
-
-// What the start of a file says it holds: "a WAV file", "a RIFF file",
-// "an AU file", or empty for anything else.
-std::string container_of(const unsigned char *head, size_t n) {
-    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
-        return "a WAV file";
-    if (n >= 4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0))
-        return "a RIFF file";
-    if (n >= 4 && std::memcmp(head, ".snd", 4) == 0) return "an AU file";
-    return "";
-}
-
-}  // namespace
-
 std::optional<std::string> container_of_file(const std::string &path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -320,7 +307,7 @@ std::optional<std::string> container_of_file(const std::string &path) {
     const ssize_t got = pread(fd, head, sizeof head, 0);
     close(fd);
     if (got <= 0) return std::nullopt;
-    return container_of(head, static_cast<size_t>(got));
+    return container_kind(head, static_cast<size_t>(got));
 }
 
 // The file is read through the descriptor's own name, so that what is
@@ -449,6 +436,29 @@ void Output::commit() {
     forget_pending(0);
     forget_pending(1);
     committed_ = true;
+}
+
+PrefixedStream::Buffer::Buffer(std::vector<uint8_t> head, std::istream &rest)
+    : bytes_(std::move(head)), rest_(rest) {
+    char *start = reinterpret_cast<char *>(bytes_.data());
+    setg(start, start, start + bytes_.size());
+}
+
+PrefixedStream::Buffer::int_type PrefixedStream::Buffer::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    bytes_.resize(8192);
+    rest_.read(reinterpret_cast<char *>(bytes_.data()),
+               static_cast<std::streamsize>(bytes_.size()));
+    const auto got = static_cast<size_t>(rest_.gcount());
+    if (rest_.bad()) throw tool::Error("read failed: " + errno_text());
+    char *start = reinterpret_cast<char *>(bytes_.data());
+    setg(start, start, start + got);
+    return got == 0 ? traits_type::eof() : traits_type::to_int_type(*start);
+}
+
+PrefixedStream::PrefixedStream(std::vector<uint8_t> head, std::istream &rest)
+    : std::istream(nullptr), buffer_(std::move(head), rest) {
+    rdbuf(&buffer_);
 }
 
 }  // namespace cli

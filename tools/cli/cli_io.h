@@ -125,6 +125,27 @@ class Output {
 
 std::string errno_text();
 
+// A stream that reads `head` first and then the rest of `rest`: the bytes a
+// tool read to tell what its input is, put back in front of it.
+class PrefixedStream : public std::istream {
+  public:
+    PrefixedStream(std::vector<uint8_t> head, std::istream &rest);
+
+  private:
+    class Buffer : public std::streambuf {
+      public:
+        Buffer(std::vector<uint8_t> head, std::istream &rest);
+
+      protected:
+        int_type underflow() override;
+
+      private:
+        std::vector<uint8_t> bytes_;
+        std::istream &rest_;
+    };
+    Buffer buffer_;
+};
+
 // What the regular file at path holds, by its first bytes: "a WAV file",
 // "a RIFF file", "an AU file", "" for anything else; nullopt when path is
 // not a regular file with something in it that can be read.

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
+#include "audio/g711.h"
+#include "audio/g726_file.h"
 #include "audio/wav.h"
 #include "cli/cli_io.h"
 #include "cli/options.h"
@@ -17,41 +20,116 @@ namespace {
 constexpr uint32_t kRate = 8000;
 
 struct Options {
-    std::string input, output, rate, bits, packing;
+    std::string input, output, rate, bits, packing, format = "pcm16", mix = "library";
     std::vector<std::string> names;  // as given: INPUT [OUTPUT], or INPUT...
     std::string output_option;       // -o
     int skip_bits = 0;
     bool raw = false, quiet = false, detect = false, force = false, no_clobber = false;
 };
 
-// A RIFF/WAVE header is 12 bytes.
-constexpr size_t kRiffBytes = 12;
+// RIFF/WAVE and AU files are told by their first 12 bytes.
+constexpr size_t kHeadBytes = 12;
 
 bool is_auto(const std::string &value) {
     return cli::lower_case(value) == "auto";
 }
 
-// Reads the start of the input on to `limit` bytes (or its end); refuses a
-// WAV file.
-void read_prefix(cli::Input &input, std::vector<uint8_t> &bytes, size_t limit) {
-    const size_t have = bytes.size();
-    bytes.resize(limit);
-    input.stream().read(reinterpret_cast<char *>(bytes.data() + have),
-                        static_cast<std::streamsize>(limit - have));
-    bytes.resize(have + static_cast<size_t>(input.stream().gcount()));
-    if (input.stream().bad())
-        throw tool::Error("cannot read " + input.name() + ": " + cli::errno_text());
-    if (bytes.size() >= kRiffBytes && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
-        std::memcmp(bytes.data() + 8, "WAVE", 4) == 0) {
-        throw tool::Error(input.name() + " is a WAV file; g726dec reads raw G.726");
+enum class SampleFormat { pcm16, alaw, ulaw };
+
+SampleFormat sample_format(const std::string &name) {
+    const std::string value = cli::lower_case(name);
+    if (value == "pcm16") return SampleFormat::pcm16;
+    if (value == "alaw") return SampleFormat::alaw;
+    if (value == "ulaw" || value == "mulaw") return SampleFormat::ulaw;
+    throw tool::Error("format must be pcm16, alaw or ulaw, not '" + name + "'", tool::kExitUsage);
+}
+
+// The extension of a derived output name.
+std::string output_extension(const Options &o) {
+    if (!o.raw) return ".wav";
+    switch (sample_format(o.format)) {
+        case SampleFormat::alaw:
+            return ".al";
+        case SampleFormat::ulaw:
+            return ".ul";
+        default:
+            return ".raw";
     }
 }
 
-// The readings to try: all of them, or those of the rate or packing the
-// command line fixes. The start of the stream is read on, up to a minute at
-// 40 kbit/s, while the verdict is not clear.
-Detection detect(const Options &o, cli::Input &input, std::vector<uint8_t> &prefix, bool any_rate,
-                 bool any_packing) {
+// The input: a raw stream, or a WAV or AU file holding one, read through
+// its first bytes (read to tell which) put back in front.
+class StreamInput {
+  public:
+    explicit StreamInput(const std::string &path) : input_(path) {
+        std::vector<uint8_t> head(kHeadBytes);
+        input_.stream().read(reinterpret_cast<char *>(head.data()),
+                             static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(input_.stream().gcount()));
+        check_read(input_.stream());
+        const std::string kind = container_kind(head.data(), head.size());
+        joined_.emplace(std::move(head), input_.stream());
+        if (kind == "a RIFF file")
+            throw tool::Error(name() +
+                              " is a RIFF file that is not WAV; g726dec reads G.726, raw or in a "
+                              "WAV or AU file");
+        if (kind.empty()) return;
+        try {
+            file_.emplace(*joined_);
+        } catch (const tool::Error &e) {
+            throw tool::Error(name() + ": " + e.what());
+        }
+    }
+
+    cli::Input &input() { return input_; }
+    const std::string &name() const { return input_.name(); }
+    // The file the stream is in, or null for a raw stream.
+    const G726FileReader *file() const { return file_ ? &*file_ : nullptr; }
+
+    // Reads up to max bytes of the stream; 0 at its end.
+    size_t read(uint8_t *out, size_t max) {
+        if (file_) {
+            const size_t got = file_->read(out, max);
+            check_read(*joined_);
+            return got;
+        }
+        joined_->read(reinterpret_cast<char *>(out), static_cast<std::streamsize>(max));
+        check_read(*joined_);
+        return static_cast<size_t>(joined_->gcount());
+    }
+
+    // Reads on to `limit` bytes in all (or the stream's end).
+    void read_to(std::vector<uint8_t> &bytes, size_t limit) {
+        const size_t have = bytes.size();
+        bytes.resize(std::max(limit, have));
+        bytes.resize(have + read(bytes.data() + have, bytes.size() - have));
+    }
+
+  private:
+    void check_read(const std::istream &in) const {
+        if (in.bad()) throw tool::Error("cannot read " + name() + ": " + cli::errno_text());
+    }
+
+    cli::Input input_;
+    std::optional<cli::PrefixedStream> joined_;
+    std::optional<G726FileReader> file_;
+};
+
+// Reads on while the verdict is not clear, from kDetectBytes up to
+// kDetectMaxBytes (a minute at 40 kbit/s), and gives the last verdict.
+template <class Judge>
+Detection read_until_clear(StreamInput &in, std::vector<uint8_t> &prefix, Judge &&judge) {
+    for (size_t limit = kDetectBytes;; limit = std::min(4 * limit, kDetectMaxBytes)) {
+        in.read_to(prefix, limit);
+        const Detection d = judge(prefix);
+        if (d.clear || prefix.size() < limit || limit == kDetectMaxBytes) return d;
+    }
+}
+
+// The readings to try on a raw stream: all of them, or those of the rate or
+// packing the command line fixes.
+Detection detect_raw(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix, bool any_rate,
+                     bool any_packing) {
     const std::optional<int> bits =
         any_rate ? std::nullopt : std::optional<int>(cli::code_bits(o.rate, o.bits));
     // A packing left at its default is msb, as when decoding.
@@ -59,11 +137,35 @@ Detection detect(const Options &o, cli::Input &input, std::vector<uint8_t> &pref
         any_packing
             ? std::nullopt
             : std::optional<Packing>(o.packing.empty() ? Packing::msb : cli::packing(o.packing));
-    for (size_t limit = kDetectBytes;; limit = std::min(4 * limit, kDetectMaxBytes)) {
-        read_prefix(input, prefix, limit);
-        const Detection d = detect_format(prefix.data(), prefix.size(), bits, packing);
-        if (d.clear || prefix.size() < limit || limit == kDetectMaxBytes) return d;
-    }
+    return read_until_clear(in, prefix, [&](const std::vector<uint8_t> &bytes) {
+        return detect_format(bytes.data(), bytes.size(), bits, packing);
+    });
+}
+
+// The width a file's header gives, checked against -r or -b.
+int file_bits(const Options &o, const StreamInput &in) {
+    const G726FileReader &file = *in.file();
+    const bool rate_given =
+        !(o.rate.empty() && o.bits.empty()) && !is_auto(o.rate) && !is_auto(o.bits);
+    if (rate_given && cli::code_bits(o.rate, o.bits) != file.bits())
+        throw tool::Error(in.name() + ": its " + file.kind() + " header says " +
+                          std::to_string(file.bits() * 8) + " kbit/s, not " +
+                          std::to_string(cli::code_bits(o.rate, o.bits) * 8) +
+                          "; leave -r out, or give -r " + std::to_string(file.bits() * 8));
+    return file.bits();
+}
+
+// Where the packing a file is taken to have comes from, for messages.
+std::string packing_source(const G726FileReader &file) {
+    return file.recorded_packing().empty()
+               ? std::string("the usual order of ") + file.kind() + " files"
+               : "recorded in the file";
+}
+
+Detection detect_file_packing(StreamInput &in, std::vector<uint8_t> &prefix, int bits) {
+    return read_until_clear(in, prefix, [&](const std::vector<uint8_t> &bytes) {
+        return detect_packing(bytes.data(), bytes.size(), bits);
+    });
 }
 
 void print_ranking(const Detection &d) {
@@ -76,13 +178,7 @@ void print_ranking(const Detection &d) {
     }
 }
 
-int run_detect(const Options &o) {
-    if (!o.output.empty()) throw tool::Error("--detect writes no OUTPUT", tool::kExitUsage);
-    cli::Input input(o.input);
-    std::vector<uint8_t> prefix;
-    const Detection d = detect(
-        o, input, prefix, (o.rate.empty() && o.bits.empty()) || is_auto(o.rate) || is_auto(o.bits),
-        o.packing.empty() || is_auto(o.packing));
+void print_verdict(const Detection &d) {
     if (d.known) {
         const Reading &best = d.ranked.front();
         const std::string skip =
@@ -93,7 +189,32 @@ int run_detect(const Options &o) {
     } else {
         std::printf("cannot tell (%s)\n", d.reason.c_str());
     }
-    print_ranking(d);
+}
+
+int run_detect(const Options &o) {
+    if (!o.output.empty()) throw tool::Error("--detect writes no OUTPUT", tool::kExitUsage);
+    StreamInput in(o.input);
+    std::vector<uint8_t> prefix;
+    if (const G726FileReader *file = in.file()) {
+        const int bits = file_bits(o, in);
+        const Detection d = detect_file_packing(in, prefix, bits);
+        if (!o.quiet) {
+            std::fprintf(
+                stderr, "g726dec: %s: %s %s file of %d kbit/s G.726%s\n", in.name().c_str(),
+                std::strcmp(file->kind(), "AU") == 0 ? "an" : "a", file->kind(), bits * 8,
+                file->recorded_packing().empty()
+                    ? ""
+                    : (", " + packing_record(file->recorded_packing()) + " recorded").c_str());
+        }
+        print_verdict(d);
+        print_ranking(d);
+    } else {
+        const Detection d = detect_raw(
+            o, in, prefix, (o.rate.empty() && o.bits.empty()) || is_auto(o.rate) || is_auto(o.bits),
+            o.packing.empty() || is_auto(o.packing));
+        print_verdict(d);
+        print_ranking(d);
+    }
     cli::finish_standard_output();
     return 0;
 }
@@ -104,104 +225,165 @@ std::string forcing_options(const Reading &r) {
            (r.align ? " --skip-bits " + std::to_string(r.align) : "");
 }
 
+// The reading of a raw stream with --rate auto or --packing auto: the
+// detector's, on a clear verdict only.
+Reading detected_reading(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix,
+                         bool auto_rate, bool auto_packing) {
+    const Detection d = detect_raw(o, in, prefix, auto_rate, auto_packing);
+    if (!d.clear) {
+        std::string message = "cannot tell the reading of " + in.name() + " (";
+        if (!d.known) {
+            message += d.reason;
+        } else {
+            message += "best " + reading_name(d.ranked[0]) + ", then " + reading_name(d.ranked[1]) +
+                       ", margin " + std::to_string(d.margin).substr(0, 5);
+        }
+        message += "); force one with -r and -p";
+        if (d.known) {
+            message += ", for example " + forcing_options(d.ranked[0]) + " or " +
+                       forcing_options(d.ranked[1]);
+        }
+        throw tool::Error(message);
+    }
+    if (!o.quiet) {
+        std::fprintf(stderr, "g726dec: %s: detected %s (margin %.3f)\n", in.name().c_str(),
+                     reading_name(d.ranked.front()).c_str(), d.margin);
+    }
+    return d.ranked.front();
+}
+
+// The packing of a WAV or AU file without -p: the one it records, or else
+// its format's usual one, unless the data plainly reads in the other order.
+Packing file_packing(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix, int bits) {
+    const G726FileReader &file = *in.file();
+    const std::string &recorded = file.recorded_packing();
+    const Packing expected = *parse_packing(recorded.empty() ? file.usual_packing() : recorded);
+    const Detection d = detect_file_packing(in, prefix, bits);
+    const Packing other = expected == Packing::msb ? Packing::lsb : Packing::msb;
+    if (d.clear && d.ranked.front().packing != expected) {
+        throw tool::Error(in.name() + ": reads as " + packing_name(other) + ", not " +
+                          packing_name(expected) + " (" + packing_source(file) + "): give -p " +
+                          packing_name(other) + " to decode it so, or -p " +
+                          packing_name(expected));
+    }
+    if (!d.clear && recorded.empty() && !o.quiet) {
+        std::fprintf(stderr,
+                     "g726dec: warning: %s: the data does not show its bit order; decoded as %s, "
+                     "%s (if it sounds like noise, give -p %s)\n",
+                     in.name().c_str(), packing_name(expected), packing_source(file).c_str(),
+                     packing_name(other));
+    }
+    return expected;
+}
+
+// Turns 16-bit samples into the output's bytes.
+void append_samples(SampleFormat format, const std::vector<int16_t> &samples,
+                    std::vector<uint8_t> &out) {
+    switch (format) {
+        case SampleFormat::pcm16:
+            wav::append_le16(out, samples.data(), samples.size());
+            break;
+        case SampleFormat::alaw:
+            for (int16_t s : samples) out.push_back(g711::linear_to_alaw(s));
+            break;
+        case SampleFormat::ulaw:
+            for (int16_t s : samples) out.push_back(g711::linear_to_mulaw(s));
+            break;
+    }
+}
+
+// The WAV header of `samples` samples of the format; unknown length for a
+// stream written to a pipe.
+std::vector<uint8_t> wav_header(SampleFormat format, uint32_t rate, uint64_t samples,
+                                bool unknown_length) {
+    if (format == SampleFormat::pcm16) {
+        return unknown_length ? wav::pcm16_stream_header(rate, 1)
+                              : wav::pcm16_header(rate, 1, static_cast<uint32_t>(samples));
+    }
+    const uint16_t tag = format == SampleFormat::alaw ? wav::kFormatAlaw : wav::kFormatMulaw;
+    const auto n = static_cast<uint32_t>(samples);
+    return wav::coded_header(tag, 8, rate, unknown_length ? 0xFFFFFFFFu : n, n);
+}
+
 int run(const Options &o) {
     if (o.detect) return run_detect(o);
+    const SampleFormat format = sample_format(o.format);
+    const bool standard_mix = cli::standard_mix(o.mix);
     const bool auto_rate = is_auto(o.rate) || is_auto(o.bits);
     const bool auto_packing = is_auto(o.packing);
+    // Usage errors first, before the input is opened.
     int bits = auto_rate ? 0 : cli::code_bits(o.rate, o.bits);
-    Packing packing = auto_packing || o.packing.empty() ? Packing::msb : cli::packing(o.packing);
-    cli::Input input(o.input);
-
+    const bool packing_given = !o.packing.empty() && !auto_packing;
+    Packing packing = packing_given ? cli::packing(o.packing) : Packing::msb;
+    StreamInput in(o.input);
+    const G726FileReader *file = in.file();
+    if (file) bits = file_bits(o, in);
     int skip_bits = o.skip_bits;
-    if (skip_bits < 0 || (!auto_rate && skip_bits >= bits))
-        throw tool::Error("--skip-bits must be 0 to " + std::to_string(bits - 1) + " at " +
-                              std::to_string(bits * 8) + " kbit/s",
+    if (skip_bits < 0 || (bits != 0 && skip_bits >= bits))
+        throw tool::Error("--skip-bits must be 0 to " + std::to_string(std::max(bits, 2) - 1) +
+                              " at " + std::to_string(std::max(bits, 2) * 8) + " kbit/s",
                           tool::kExitUsage);
-    // The start of the stream is read first, to refuse a WAV file and for
-    // detection, and then decoded with the rest.
+    // The start of the stream is read first where a verdict needs it, and
+    // then decoded with the rest.
     std::vector<uint8_t> prefix;
-    if (!auto_rate && !auto_packing) read_prefix(input, prefix, kRiffBytes);
-    if (auto_rate || auto_packing) {
-        const Detection d = detect(o, input, prefix, auto_rate, auto_packing);
-        if (!d.clear) {
-            std::string message = "cannot tell the reading of " + input.name() + " (";
-            if (!d.known) {
-                message += d.reason;
-            } else {
-                message += "best " + reading_name(d.ranked[0]) + ", then " +
-                           reading_name(d.ranked[1]) + ", margin " +
-                           std::to_string(d.margin).substr(0, 5);
-            }
-            message += "); force one with -r and -p";
-            if (d.known) {
-                message += ", for example " + forcing_options(d.ranked[0]) + " or " +
-                           forcing_options(d.ranked[1]);
-            }
-            throw tool::Error(message);
-        }
-        bits = d.ranked.front().bits;
-        packing = d.ranked.front().packing;
-        skip_bits = d.ranked.front().align;
-        if (!o.quiet) {
-            std::fprintf(stderr, "g726dec: %s: detected %s (margin %.3f)\n", input.name().c_str(),
-                         reading_name(d.ranked.front()).c_str(), d.margin);
-        }
+    if (file) {
+        if (!packing_given) packing = file_packing(o, in, prefix, bits);
+    } else if (auto_rate || auto_packing) {
+        const Reading r = detected_reading(o, in, prefix, auto_rate, auto_packing);
+        bits = r.bits;
+        packing = r.packing;
+        skip_bits = r.align;
     }
-    cli::Output output(o.output, input, {!o.raw, o.force, o.no_clobber});
+    const uint32_t rate = file ? file->sample_rate() : kRate;
+    cli::Output output(o.output, in.input(), {!o.raw, o.force, o.no_clobber});
 
     // A WAV header needs the sample count: written as a placeholder and
     // patched at the end when the output can seek; a pipe gets the header
     // of a stream of unknown length instead.
     const bool streaming = !o.raw && !output.seekable();
-    if (!o.raw) {
-        output.write(streaming ? wav::pcm16_stream_header(kRate, 1)
-                               : wav::pcm16_header(kRate, 1, 0));
-    }
+    if (!o.raw) output.write(wav_header(format, rate, 0, streaming));
 
-    StreamDecoder decoder(bits, packing, skip_bits);
-    std::vector<uint8_t> in_bytes, out_bytes;
+    StreamDecoder decoder(bits, packing, skip_bits, standard_mix);
+    std::vector<uint8_t> in_bytes = std::move(prefix), out_bytes;
     std::vector<int16_t> samples;
     uint64_t total_bytes = 0, total_samples = 0;
-    bool first = true;
-    while (first || input.stream()) {
-        size_t got;
-        if (first) {
-            in_bytes.swap(prefix);
-            got = in_bytes.size();
-        } else {
+    for (bool more = true; more;) {
+        if (in_bytes.empty()) {
             in_bytes.resize(8192);
-            input.stream().read(reinterpret_cast<char *>(in_bytes.data()),
-                                static_cast<std::streamsize>(in_bytes.size()));
-            got = static_cast<size_t>(input.stream().gcount());
-            if (input.stream().bad())
-                throw tool::Error("cannot read " + input.name() + ": " + cli::errno_text());
+            in_bytes.resize(in.read(in_bytes.data(), in_bytes.size()));
+            more = !in_bytes.empty();
         }
-        first = false;
-        total_bytes += got;
+        total_bytes += in_bytes.size();
         samples.clear();
-        decoder.decode(in_bytes.data(), got, samples);
-        if (!input.stream()) decoder.finish(samples);
+        decoder.decode(in_bytes.data(), in_bytes.size(), samples);
+        if (!more) decoder.finish(samples);
         total_samples += samples.size();
         out_bytes.clear();
-        wav::append_le16(out_bytes, samples.data(), samples.size());
+        append_samples(format, samples, out_bytes);
         output.write(out_bytes);
+        in_bytes.clear();
     }
     if (!o.raw && !streaming) {
-        if (total_samples > wav::kMaxPcm16Frames)
-            throw tool::Error(input.name() + ": too long for a WAV file");
-        output.patch(0, wav::pcm16_header(kRate, 1, static_cast<uint32_t>(total_samples)));
+        const uint64_t data_bytes = total_samples * (format == SampleFormat::pcm16 ? 2 : 1);
+        if (data_bytes > wav::kMaxPcm16Frames * uint64_t{2})
+            throw tool::Error(in.name() + ": too long for a WAV file");
+        if (data_bytes % 2) output.write(std::vector<uint8_t>{0});  // RIFF's pad byte
+        output.patch(0, wav_header(format, rate, total_samples, false));
     }
     output.commit();
 
     if (!o.quiet) {
+        if (file && file->truncated())
+            std::fprintf(stderr, "g726dec: warning: %s: data ends before its header says\n",
+                         in.name().c_str());
         if (total_bytes == 0)
             std::fprintf(stderr, "g726dec: warning: %s: empty stream; no samples decoded\n",
-                         input.name().c_str());
+                         in.name().c_str());
         std::fprintf(stderr, "%s: %llu bytes, %d kbit/s, %s packing -> %s: %llu samples, %.2f s\n",
-                     input.name().c_str(), static_cast<unsigned long long>(total_bytes), bits * 8,
+                     in.name().c_str(), static_cast<unsigned long long>(total_bytes), bits * 8,
                      packing_name(packing), output.name().c_str(),
                      static_cast<unsigned long long>(total_samples),
-                     static_cast<double>(total_samples) / kRate);
+                     static_cast<double>(total_samples) / rate);
     }
     return 0;
 }
@@ -214,57 +396,55 @@ int main(int argc, char **argv) {
     cli::install_signal_cleanup();
 
     Options o;
-    CLI::App app{"Decodes a raw ITU-T G.726 ADPCM stream to 16-bit PCM.", "g726dec"};
-    app.add_option("INPUT", o.names,
-                   "INPUT OUTPUT, or INPUT... each to INPUT's name with .wav (.raw with\n"
-                   "--raw) beside it. INPUT: a raw G.726 stream; - for standard input.\n"
-                   "OUTPUT: a 16-bit mono 8000 Hz WAV file; - for standard output. Two\n"
-                   "names are two INPUTs when the second is an existing file that is not\n"
-                   "a WAV file (not with --raw)")
+    CLI::App app{"Decodes an ITU-T G.726 ADPCM stream to 16-bit PCM, A-law or mu-law.", "g726dec"};
+    app.add_option("INPUT", o.names, "INPUT OUTPUT, or INPUT... each to a name derived from it")
         ->required();
     app.add_option("-o,--output", o.output_option, "the output of the one INPUT");
     auto *rate =
         app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s, or auto (default 32)");
     app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample, or auto")->excludes(rate);
     app.add_option("-p,--packing", o.packing, "msb (aal2), lsb (rfc3551) or auto; default msb");
-    app.add_option("--skip-bits", o.skip_bits,
-                   "bits before the first whole codeword of a stream cut at 24 or 40 kbit/s\n"
-                   "(0 .. bits - 1; default 0); --rate auto finds it");
-    app.add_flag("--detect", o.detect,
-                 "tell the rate and packing of INPUT, and write no OUTPUT: the first line of\n"
-                 "standard output is the verdict (rate=R packing=P [skip-bits=N] margin=M\n"
-                 "clear|narrow, or 'cannot tell (why)'), then the readings ranked with their\n"
-                 "scores; -r or -p limit the readings tried");
-    app.add_flag("--raw", o.raw, "write raw signed 16-bit little-endian samples instead of WAV");
+    app.add_option("--skip-bits", o.skip_bits, "bits before the first whole codeword");
+    app.add_option("--mix", o.mix, "library or standard (default library)");
+    app.add_option("--format", o.format, "pcm16, alaw or ulaw (default pcm16)");
+    app.add_flag("--detect", o.detect, "tell the rate and packing of INPUT; write no OUTPUT");
+    app.add_flag("--raw", o.raw, "write raw samples instead of a WAV file");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
-    auto *force = app.add_flag(
-        "-f,--force", o.force,
-        "replace an existing OUTPUT even if it holds another kind of file (WAV or not)");
+    auto *force = app.add_flag("-f,--force", o.force, "replace an existing OUTPUT of another kind");
     app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
         ->excludes(force);
     app.set_version_flag("-V,--version", "g726dec " G726_DEC_VERSION_STRING);
-    cli::use_help_text(app,
-                       std::string(R"(g726dec decodes a raw ITU-T G.726 ADPCM stream to 16-bit PCM.
+    cli::use_help_text(
+        app,
+        std::string(R"(g726dec decodes an ITU-T G.726 ADPCM stream to 16-bit PCM, A-law or mu-law.
 
 Usage:
-  g726dec [OPTIONS] INPUT [OUTPUT]   one file; OUTPUT defaults to INPUT's name with .wav
-  g726dec [OPTIONS] INPUT...         each INPUT to its name with .wav (.raw with --raw)
+  g726dec [OPTIONS] INPUT [OUTPUT]   one file; OUTPUT defaults to a name derived from INPUT
+  g726dec [OPTIONS] INPUT...         each INPUT to its derived name, beside it
   g726dec [OPTIONS] INPUT -o OUTPUT
   g726dec --detect [-r KBITS] [-p ORDER] INPUT
+  A derived name is INPUT's with its extension (and a .g726 before it) replaced by
+  .wav, or with --raw by .raw, .al or .ul; x.wav itself becomes x.decoded.wav.
   Two names are two INPUTs when the second is an existing file that is not a WAV
-  file (not with --raw). - is standard input or output; standard input needs -o or
-  an OUTPUT.
+  file, or one that holds G.726 (not with --raw). - is standard input or output;
+  standard input needs -o or an OUTPUT.
 
 Input:
-  A raw G.726 stream, without a header; a WAV file is refused.
+  A raw G.726 stream, or a WAV file (format tag 0x0045 or 0x0064) or AU file
+  (encodings 23, 25, 26) holding one. A file's header gives the rate; its packing
+  is the one g726enc recorded in it, or else the format's usual one (msb for WAV,
+  lsb for AU), and a file whose data plainly reads in the other order is refused
+  unless -p is given. Any other WAV, RIFF or AU file is refused.
 
 Output:
   -o, --output NAME     the output of the one INPUT
-  --raw                 write raw signed 16-bit little-endian samples instead of WAV
+  --format FORMAT       pcm16 (16-bit PCM, the default), alaw or ulaw (G.711)
+  --raw                 write raw samples (16-bit little-endian, or one byte of
+                        G.711 each) instead of a WAV file
   -f, --force           replace an existing OUTPUT of another kind (a file that is
                         not a WAV file, or with --raw one that is)
   -n, --no-clobber      never replace an existing OUTPUT
-  Output is 16-bit mono at 8000 Hz.
+  Output is mono at 8000 Hz (or the rate a WAV or AU header gives).
 
 Coding:
   -r, --rate KBITS      16, 24, 32 or 40 kbit/s, or auto (default 32)
@@ -272,6 +452,8 @@ Coding:
   -p, --packing ORDER   msb (also aal2), lsb (also rfc3551) or auto; default msb
   --skip-bits N         bits before the first whole codeword of a stream cut at 24
                         or 40 kbit/s (0 .. bits - 1; default 0); --rate auto finds it
+  --mix MIX             library (the default) or standard: the scale-factor mix of
+                        the coder that wrote the stream
 
 Detection:
   --detect              tell the rate and packing of INPUT and write no output: the
@@ -284,14 +466,16 @@ Detection:
   and scored for how much it sounds like coded audio rather than codec noise,
   from the first 25000 bytes, read on up to a minute while the verdict is not
   clear. auto decodes only on a clear verdict; otherwise it names the best
-  readings and the options that force one.
+  readings and the options that force one. For a WAV or AU file only the two
+  packings of the header's rate are scored.
 
 Other:
   -q, --quiet           print nothing but errors
   -V, --version         print the program name and version
   -h, --help            print this help
 
-)") + cli::kPackingHelp);
+)") + cli::kPackingHelp +
+            "\n" + cli::kMixHelp);
 
     return cli::parse_and_run("g726dec", app, argc, argv, [&] {
         if (o.detect) {
@@ -300,11 +484,11 @@ Other:
             o.input = o.names.front();
             return run(o);
         }
-        const cli::Naming naming{o.raw ? ".raw" : ".wav", [&](const std::string &path) {
-                                     const std::optional<std::string> holds =
-                                         cli::container_of_file(path);
-                                     return !o.raw && holds && holds->empty();
-                                 }};
+        const cli::Naming naming{
+            output_extension(o), [&](const std::string &path) {
+                const std::optional<std::string> holds = cli::container_of_file(path);
+                return !o.raw && holds && (holds->empty() || file_holds_g726(path));
+            }};
         return cli::run_named("g726dec", o, naming, run);
     });
 }

@@ -10,11 +10,15 @@
 #include <memory>
 #include <optional>
 
+#include "audio/au.h"
+#include "audio/g711.h"
+#include "audio/g726_file.h"
 #include "audio/quality.h"
 #include "audio/resampler.h"
 #include "audio/wav.h"
 #include "cli/cli_io.h"
 #include "cli/options.h"
+#include "codec/g726_standard_mix_encoder.h"
 #include "g726_enc.h"
 #include "streams/codeword_stream.h"
 #include "streams/stream_decoder.h"
@@ -26,36 +30,69 @@ constexpr uint32_t kMinRate = 1000, kMaxRate = 768000;
 constexpr size_t kBlockFrames = 4096;
 
 struct Options {
-    std::string input, output, rate, bits, packing = "msb";
+    std::string input, output, rate, bits, packing = "msb", container, mix = "library";
+    std::string raw_format = "s16le";
+    uint32_t raw_rate = kRate;
+    uint16_t raw_channels = 1;
     std::vector<std::string> names;  // as given: INPUT [OUTPUT], or INPUT...
     std::string output_option;       // -o
     bool raw = false, quiet = false, report = false, force = false, no_clobber = false;
 };
 
-// 16-bit samples at 8 kHz from a WAV file (mixed down, resampled) or from
-// raw little-endian 16-bit mono.
+// The sample layouts of raw input.
+enum class RawFormat { s16le, s16be, u8, alaw, ulaw };
+
+RawFormat raw_format(const std::string &name) {
+    const std::string value = cli::lower_case(name);
+    if (value == "s16le") return RawFormat::s16le;
+    if (value == "s16be") return RawFormat::s16be;
+    if (value == "u8") return RawFormat::u8;
+    if (value == "alaw") return RawFormat::alaw;
+    if (value == "ulaw" || value == "mulaw") return RawFormat::ulaw;
+    throw tool::Error("raw format must be s16le, s16be, u8, alaw or ulaw, not '" + name + "'",
+                      tool::kExitUsage);
+}
+
+struct RawLayout {
+    RawFormat format = RawFormat::s16le;
+    uint32_t rate = kRate;
+    uint16_t channels = 1;
+};
+
+void check_rate(uint32_t rate) {
+    // Beyond these the resampler's work and memory grow without bound
+    // (1 Hz is an 8000-fold upsampling) for no recording that exists.
+    if (rate < kMinRate || rate > kMaxRate) {
+        throw wav::FormatError("sample rate " + std::to_string(rate) + " Hz is out of range (" +
+                               std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) +
+                               " Hz)");
+    }
+}
+
+// 16-bit samples at 8 kHz from a WAV file or raw samples of any layout,
+// mixed down to one channel and resampled.
 class SampleSource {
   public:
-    SampleSource(std::istream &in, bool raw) : in_(in) {
-        if (raw) return;
-        wav_.emplace(in);
-        const wav::Format &f = wav_->format();
-        // Beyond these the resampler's work and memory grow without bound
-        // (1 Hz is an 8000-fold upsampling) for no recording that exists.
-        if (f.sample_rate < kMinRate || f.sample_rate > kMaxRate) {
-            throw wav::FormatError("sample rate " + std::to_string(f.sample_rate) +
-                                   " Hz is out of range (" + std::to_string(kMinRate) + " to " +
-                                   std::to_string(kMaxRate) + " Hz)");
+    SampleSource(std::istream &in, std::optional<RawLayout> raw) : in_(in), raw_(raw) {
+        uint32_t rate;
+        if (raw_) {
+            rate = raw_->rate;
+        } else {
+            wav_.emplace(in);
+            const wav::Format &f = wav_->format();
+            if (f.encoding == wav::Encoding::g726)
+                throw wav::FormatError("holds G.726 already; decode it with g726dec");
+            rate = f.sample_rate;
         }
-        if (f.sample_rate != kRate) resampler_ = std::make_unique<Resampler>(f.sample_rate, kRate);
+        check_rate(rate);
+        if (rate != kRate) resampler_ = std::make_unique<Resampler>(rate, kRate);
     }
 
     // Appends up to about kBlockFrames samples; returns false at the end.
     bool read(std::vector<int16_t> &out) {
-        if (!wav_) return read_raw(out);
         if (done_) return false;
         frames_.clear();
-        const size_t got = wav_->read(frames_, kBlockFrames);
+        const size_t got = wav_ ? wav_->read(frames_, kBlockFrames) : read_raw(frames_);
         if (!resampler_) {
             append(frames_, out);
             done_ = got == 0;
@@ -73,71 +110,107 @@ class SampleSource {
     }
 
     std::string describe() const {
-        if (!wav_) return "raw 16-bit";
+        if (raw_) {
+            static const char *const names[] = {"16-bit little-endian", "16-bit big-endian",
+                                                "unsigned 8-bit", "A-law", "mu-law"};
+            return std::string("raw ") + names[static_cast<int>(raw_->format)] + ", " +
+                   std::to_string(raw_->rate) + " Hz" +
+                   (resampler_ ? " \u2192 " + std::to_string(kRate) + " Hz" : "") + ", " +
+                   channels_text(raw_->channels);
+        }
         const wav::Format &f = wav_->format();
-        static const char *const names[] = {"PCM", "float", "A-law", "mu-law"};
-        std::string text =
-            std::to_string(f.sample_rate) + " Hz" +
-            (resampler_ ? " \u2192 " + std::to_string(kRate) + " Hz" : "") + ", " +
-            std::to_string(f.channels) + (f.channels == 1 ? " channel, " : " channels, ") +
-            std::to_string(f.bits_per_sample) + "-bit " + names[static_cast<int>(f.encoding)];
-        return text;
+        static const char *const names[] = {"PCM", "float", "A-law", "mu-law", "G.726"};
+        return std::to_string(f.sample_rate) + " Hz" +
+               (resampler_ ? " \u2192 " + std::to_string(kRate) + " Hz" : "") + ", " +
+               channels_text(f.channels) + ", " + std::to_string(f.bits_per_sample) + "-bit " +
+               names[static_cast<int>(f.encoding)];
     }
     bool truncated() const { return wav_ && wav_->truncated(); }
-    bool odd_byte() const { return odd_byte_; }
+    bool partial_frame() const { return partial_frame_; }
     bool riff_header() const { return riff_header_; }
 
   private:
+    static std::string channels_text(unsigned channels) {
+        return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+    }
+
     static void append(const std::vector<double> &in, std::vector<int16_t> &out) {
         for (double v : in) out.push_back(wav::to_pcm16(v));
     }
 
-    bool read_raw(std::vector<int16_t> &out) {
-        bytes_.resize(2 * kBlockFrames + 1);
-        size_t have = carry_ ? 1 : 0;
-        if (carry_) bytes_[0] = *carry_;
-        carry_.reset();
+    static size_t sample_bytes(RawFormat f) {
+        return f == RawFormat::s16le || f == RawFormat::s16be ? 2 : 1;
+    }
+
+    static double sample_value(RawFormat f, const uint8_t *p) {
+        switch (f) {
+            case RawFormat::s16le:
+                return static_cast<int16_t>(p[0] | p[1] << 8) / 32768.0;
+            case RawFormat::s16be:
+                return static_cast<int16_t>(p[0] << 8 | p[1]) / 32768.0;
+            case RawFormat::u8:
+                return (p[0] - 128) / 128.0;
+            case RawFormat::alaw:
+                return g711::alaw_to_linear(p[0]) / 32768.0;
+            case RawFormat::ulaw:
+                return g711::mulaw_to_linear(p[0]) / 32768.0;
+        }
+        return 0;
+    }
+
+    // Frames of raw samples, mixed down; bytes of a frame that the read cut
+    // are kept for the next one.
+    size_t read_raw(std::vector<double> &out) {
+        const size_t frame = sample_bytes(raw_->format) * raw_->channels;
+        const size_t have = carry_.size();
+        bytes_.swap(carry_);
+        bytes_.resize(frame * kBlockFrames);
         in_.read(reinterpret_cast<char *>(bytes_.data() + have),
-                 static_cast<std::streamsize>(2 * kBlockFrames - have));
-        have += static_cast<size_t>(in_.gcount());
-        if (have == 0) return false;
-        if (first_raw_) {
-            riff_header_ = have >= 4 && std::memcmp(bytes_.data(), "RIFF", 4) == 0;
+                 static_cast<std::streamsize>(bytes_.size() - have));
+        bytes_.resize(have + static_cast<size_t>(in_.gcount()));
+        if (first_raw_ && !bytes_.empty()) {
+            riff_header_ = bytes_.size() >= 4 && std::memcmp(bytes_.data(), "RIFF", 4) == 0;
             first_raw_ = false;
         }
-        if (have % 2) {
-            if (in_) {
-                carry_ = bytes_[have - 1];
-            } else {
-                odd_byte_ = true;
-            }
+        const size_t frames = bytes_.size() / frame;
+        carry_.assign(bytes_.begin() + static_cast<long>(frames * frame), bytes_.end());
+        if (!in_ && !carry_.empty()) {
+            partial_frame_ = true;
+            carry_.clear();
         }
-        for (size_t i = 0; i + 1 < have; i += 2) {
-            out.push_back(static_cast<int16_t>(bytes_[i] | bytes_[i + 1] << 8));
+        const size_t step = sample_bytes(raw_->format);
+        for (size_t k = 0; k < frames; ++k) {
+            double sum = 0;
+            for (size_t c = 0; c < raw_->channels; ++c)
+                sum += sample_value(raw_->format, bytes_.data() + k * frame + c * step);
+            out.push_back(sum / raw_->channels);
         }
-        return true;
+        return frames;
     }
 
     std::istream &in_;
+    std::optional<RawLayout> raw_;
     std::optional<wav::Reader> wav_;
     std::unique_ptr<Resampler> resampler_;
     std::vector<double> frames_, resampled_;
-    std::vector<uint8_t> bytes_;
-    std::optional<uint8_t> carry_;
-    bool done_ = false, odd_byte_ = false, first_raw_ = true, riff_header_ = false;
+    std::vector<uint8_t> bytes_, carry_;
+    bool done_ = false, partial_frame_ = false, first_raw_ = true, riff_header_ = false;
 };
 
 // The library's encoder, with the repacking and the optional quality check
 // on the stream it produces.
 class Encoder {
   public:
-    Encoder(int bits, Packing packing, bool measure)
+    // standard_mix: encode with the sign-magnitude scale-factor mix, with
+    // the core's encoder instead of the library's.
+    Encoder(int bits, Packing packing, bool measure, bool standard_mix)
         : bits_(bits),
           packing_(packing),
           measure_(measure),
           split_(bits, Packing::msb),
           repack_(bits, packing),
-          decoder_(bits, Packing::msb) {
+          decoder_(bits, Packing::msb, 0, standard_mix) {
+        if (standard_mix) standard_.emplace(bits);
         if (g726_enc_init(&handle_) != G726_ENC_OK) throw tool::Error("out of memory");
         if (g726_enc_setFormat(handle_, &bits_) != G726_ENC_OK) {
             g726_enc_deInit(&handle_);
@@ -156,7 +229,10 @@ class Encoder {
         lib_out_.resize(G726_ENC_OUTPUT_BOUND(samples.size(), bits_));
         const g726_enc_input in{samples.data(), 0, static_cast<int32_t>(2 * samples.size())};
         int count = 0;
-        if (g726_enc(handle_, &in, lib_out_.data(), &count) != G726_ENC_OK) {
+        if (standard_) {
+            count = standard_->encode(samples.data(), static_cast<int32_t>(samples.size()),
+                                      lib_out_.data());
+        } else if (g726_enc(handle_, &in, lib_out_.data(), &count) != G726_ENC_OK) {
             throw tool::Error("encoder failed");
         }
         lib_out_.resize(static_cast<size_t>(count));
@@ -196,6 +272,7 @@ class Encoder {
     Packing packing_;
     bool measure_;
     void *handle_ = nullptr;
+    std::optional<g726_standard_mix_encoder> standard_;
     CodewordReader split_;
     CodewordWriter repack_;
     StreamDecoder decoder_;
@@ -229,34 +306,104 @@ void print_report(const std::string &name, const QualityMeter &q) {
                  name.c_str(), snr.c_str(), segmental.c_str());
 }
 
-int run(const Options &o) {
-    const int bits = cli::code_bits(o.rate, o.bits);
-    const Packing packing = cli::packing(o.packing);
-    cli::Input input(o.input);
-    std::optional<SampleSource> source;
+enum class Container { raw, wav, au };
+
+// --container, or where it is not given the output's extension: .wav, .au
+// and .snd name their formats; anything else (standard output too) is raw.
+Container container_of(const Options &o, const std::string &output) {
+    const std::string value = cli::lower_case(o.container);
+    if (value == "raw") return Container::raw;
+    if (value == "wav") return Container::wav;
+    if (value == "au") return Container::au;
+    if (!value.empty())
+        throw tool::Error("container must be raw, wav or au, not '" + o.container + "'",
+                          tool::kExitUsage);
+    const std::string name = cli::lower_case(output);
+    if (name.ends_with(".wav")) return Container::wav;
+    if (name.ends_with(".au") || name.ends_with(".snd")) return Container::au;
+    return Container::raw;
+}
+
+// The header of a WAV or AU file of `bytes` bytes of the stream (unknown
+// when it goes to a pipe), recording the packing.
+std::vector<uint8_t> container_header(Container c, int bits, Packing packing, uint64_t bytes,
+                                      bool unknown_length) {
+    const std::string record =
+        "g726enc " G726_ENC_VERSION_STRING " " + packing_record(packing_name(packing));
+    const auto size = unknown_length ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+    if (c == Container::wav) {
+        const auto samples = static_cast<uint32_t>(bytes * 8 / static_cast<uint64_t>(bits));
+        return wav::coded_header(wav::kFormatG726, bits, kRate, size,
+                                 unknown_length ? 0xFFFFFFFFu : samples, record);
+    }
+    return au::header_bytes(au::g726_encoding(bits), kRate, size, record);
+}
+
+// The input's samples: a WAV file, or raw samples with --raw. Other files
+// are named for what they hold.
+SampleSource open_source(const Options &o, cli::Input &input,
+                         std::optional<cli::PrefixedStream> &joined) {
+    std::optional<RawLayout> raw;
+    if (o.raw) {
+        if (o.raw_channels == 0)
+            throw tool::Error("--raw-channels must be 1 or more", tool::kExitUsage);
+        raw = RawLayout{raw_format(o.raw_format), o.raw_rate, o.raw_channels};
+    }
+    std::vector<uint8_t> head(12);
+    input.stream().read(reinterpret_cast<char *>(head.data()),
+                        static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(input.stream().gcount()));
+    const std::string kind = container_kind(head.data(), head.size());
+    joined.emplace(std::move(head), input.stream());
+    if (!o.raw && kind == "an AU file") {
+        const au::Header h = au::read_header(*joined);
+        if (au::g726_bits(h.encoding) != 0)
+            throw tool::Error(input.name() + ": holds G.726 already; decode it with g726dec");
+        throw tool::Error(input.name() + ": an AU file of " + au::encoding_name(h.encoding) +
+                          "; g726enc reads WAV files, or raw samples with --raw");
+    }
     try {
-        source.emplace(input.stream(), o.raw);
+        return SampleSource(*joined, raw);
     } catch (const wav::FormatError &e) {
         const std::string what = e.what();
         const bool not_wav = what.rfind("not a WAV file", 0) == 0;
         throw tool::Error(input.name() + ": " + what +
-                          (not_wav ? " (for raw 16-bit samples, give --raw)" : ""));
+                          (not_wav ? " (for raw samples, give --raw)" : ""));
     }
-    cli::Output output(o.output, input, {false, o.force, o.no_clobber});
+}
+
+int run(const Options &o) {
+    const int bits = cli::code_bits(o.rate, o.bits);
+    const Packing packing = cli::packing(o.packing);
+    const bool standard_mix = cli::standard_mix(o.mix);
+    const Container container = container_of(o, o.output);
+    if (container == Container::au && au::g726_encoding(bits) == 0)
+        throw tool::Error("AU files have no encoding for 16 kbit/s G.726; write raw or WAV",
+                          tool::kExitUsage);
+    cli::Input input(o.input);
+    std::optional<cli::PrefixedStream> joined;
+    SampleSource source = open_source(o, input, joined);
+    cli::Output output(o.output, input, {container != Container::raw, o.force, o.no_clobber});
+
+    // A header is written first and patched with the sizes at the end where
+    // the output can seek; a pipe gets one of unknown length.
+    const bool streaming = !output.seekable();
+    if (container != Container::raw)
+        output.write(container_header(container, bits, packing, 0, streaming));
 
     const auto start = std::chrono::steady_clock::now();
-    Encoder encoder(bits, packing, o.report);
+    Encoder encoder(bits, packing, o.report, standard_mix);
     std::vector<int16_t> samples;
     size_t total = 0, bytes = 0;
     for (;;) {
         samples.clear();
         bool more;
         try {
-            more = source->read(samples);
+            more = source.read(samples);
         } catch (const std::runtime_error &e) {
             throw tool::Error(input.name() + ": " + e.what());
         }
-        if (input.stream().bad())
+        if (joined->bad())
             throw tool::Error("cannot read " + input.name() + ": " + cli::errno_text());
         total += samples.size();
         const std::vector<uint8_t> &out = encoder.encode(samples);
@@ -267,6 +414,11 @@ int run(const Options &o) {
     const std::vector<uint8_t> &tail = encoder.encode(encoder.padding(), false);
     output.write(tail);
     bytes += tail.size();
+    if (container != Container::raw && !streaming) {
+        if (bytes > 0xFFFFFFFFu - 1024) throw tool::Error(input.name() + ": too long for the file");
+        if (container == Container::wav && bytes % 2) output.write(std::vector<uint8_t>{0});
+        output.patch(0, container_header(container, bits, packing, bytes, false));
+    }
     output.commit();
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -274,11 +426,12 @@ int run(const Options &o) {
     // The report was asked for: it is printed even with -q.
     if (o.report) print_report(input.name(), encoder.quality());
     if (o.quiet) return 0;
-    if (source->truncated())
+    if (source.truncated())
         std::fprintf(stderr, "g726enc: warning: %s: data chunk ends early\n", input.name().c_str());
-    if (source->odd_byte())
-        std::fprintf(stderr, "g726enc: warning: %s: odd last byte ignored\n", input.name().c_str());
-    if (source->riff_header())
+    if (source.partial_frame())
+        std::fprintf(stderr, "g726enc: warning: %s: incomplete last sample ignored\n",
+                     input.name().c_str());
+    if (source.riff_header())
         std::fprintf(
             stderr, "g726enc: warning: %s starts with a RIFF header, encoded as samples by --raw\n",
             input.name().c_str());
@@ -289,7 +442,7 @@ int run(const Options &o) {
     std::fprintf(
         stderr,
         "%s: %.2f s (%zu samples, %s) -> %s: %zu bytes, %d kbit/s, %s packing, %.0fx real time\n",
-        input.name().c_str(), seconds, total, source->describe().c_str(), output.name().c_str(),
+        input.name().c_str(), seconds, total, source.describe().c_str(), output.name().c_str(),
         bytes, bits * 8, packing_name(packing), elapsed > 0 ? seconds / elapsed : 0.0);
     return 0;
 }
@@ -302,54 +455,67 @@ int main(int argc, char **argv) {
     cli::install_signal_cleanup();
 
     Options o;
-    CLI::App app{"Encodes 16-bit PCM to a raw ITU-T G.726 ADPCM stream.", "g726enc"};
-    app.add_option("INPUT", o.names,
-                   "INPUT OUTPUT, or INPUT... each to INPUT's name with .g726 beside it.\n"
-                   "INPUT: a WAV file, or raw 16-bit with --raw; - for standard input.\n"
-                   "OUTPUT: the raw G.726 stream; - for standard output. Two names are\n"
-                   "two INPUTs when the second is an existing WAV file (not with --raw)")
+    CLI::App app{"Encodes PCM to an ITU-T G.726 ADPCM stream.", "g726enc"};
+    app.add_option("INPUT", o.names, "INPUT OUTPUT, or INPUT... each to a name derived from it")
         ->required();
     app.add_option("-o,--output", o.output_option, "the output of the one INPUT");
     auto *rate = app.add_option("-r,--rate", o.rate, "16, 24, 32 or 40 kbit/s (default 32)");
     app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample")->excludes(rate);
     app.add_option("-p,--packing", o.packing, "msb (aal2) or lsb (rfc3551); default msb");
-    app.add_flag("--raw", o.raw, "input is raw signed 16-bit little-endian mono at 8000 Hz");
+    app.add_option("--mix", o.mix, "library or standard (default library)");
+    app.add_option("--container", o.container, "raw, wav or au");
+    app.add_flag("--raw", o.raw, "input is raw samples, not a WAV file");
+    app.add_option("--raw-format", o.raw_format, "s16le, s16be, u8, alaw or ulaw");
+    app.add_option("--raw-rate", o.raw_rate, "the raw samples' rate in Hz");
+    app.add_option("--raw-channels", o.raw_channels, "the raw samples' channels");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
-    auto *force = app.add_flag("-f,--force", o.force,
-                               "replace an existing OUTPUT even if it holds a WAV or AU file");
+    auto *force = app.add_flag("-f,--force", o.force, "replace an existing OUTPUT of another kind");
     app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
         ->excludes(force);
     app.add_flag("--report", o.report,
                  "also decode the stream and print its SNR and segmental SNR");
     app.set_version_flag("-V,--version", "g726enc " G726_ENC_VERSION_STRING);
-    cli::use_help_text(app,
-                       std::string(R"(g726enc encodes 16-bit PCM to a raw ITU-T G.726 ADPCM stream.
+    cli::use_help_text(
+        app, std::string(
+                 R"(g726enc encodes PCM to an ITU-T G.726 ADPCM stream, raw or in a WAV or AU file.
 
 Usage:
-  g726enc [OPTIONS] INPUT [OUTPUT]   one file; OUTPUT defaults to INPUT's name with .g726
-  g726enc [OPTIONS] INPUT...         each INPUT to its name with .g726, beside it
+  g726enc [OPTIONS] INPUT [OUTPUT]   one file; OUTPUT defaults to a name derived from INPUT
+  g726enc [OPTIONS] INPUT...         each INPUT to its derived name, beside it
   g726enc [OPTIONS] INPUT -o OUTPUT
-  Two names are two INPUTs when the second is an existing WAV file (not with --raw).
-  - is standard input or output; standard input needs -o or an OUTPUT.
+  A derived name is INPUT's with its extension replaced by .g726 (.g726.wav with
+  --container wav, .au with --container au). Two names are two INPUTs when the
+  second is an existing WAV file of audio, not of G.726 (not with --raw). - is
+  standard input or output; standard input needs -o or an OUTPUT.
 
 Input:
-  --raw                 INPUT is raw signed 16-bit little-endian mono at 8000 Hz,
-                        not a WAV file
   A WAV file may hold 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or
   mu-law samples (WAVE_FORMAT_EXTENSIBLE too), any number of channels (mixed down
   to mono) at 1000 to 768000 Hz (resampled to 8000 Hz with libsoxr, high quality).
+  --raw                 INPUT is raw samples without a header, not a WAV file
+  --raw-format FORMAT   s16le (the default), s16be, u8 (unsigned 8-bit), alaw or
+                        ulaw (G.711)
+  --raw-rate HZ         their sample rate, 1000 to 768000 (default 8000; resampled)
+  --raw-channels N      interleaved channels, mixed down to mono (default 1)
 
 Output:
   -o, --output NAME     the output of the one INPUT
-  -f, --force           replace an existing OUTPUT even if it holds a WAV or AU file
+  --container KIND      raw (no header), wav (format tag 0x0045) or au (encodings
+                        23, 25, 26; not at 16 kbit/s); without it an OUTPUT named
+                        *.wav is a WAV file, *.au or *.snd an AU file, anything else
+                        raw. WAV and AU files record the packing.
+  -f, --force           replace an existing OUTPUT of another kind (a WAV or AU file
+                        by a raw stream, or a file that is neither by one)
   -n, --no-clobber      never replace an existing OUTPUT
-  The stream has no header. The last byte is completed with silent samples
-  (at most seven), so that every input sample is in it.
+  The last byte is completed with silent samples (at most seven), so that every
+  input sample is in the stream.
 
 Coding:
   -r, --rate KBITS      16, 24, 32 or 40 kbit/s (default 32)
   -b, --bits BITS       2, 3, 4 or 5 bits per sample (instead of --rate)
   -p, --packing ORDER   msb (also aal2) or lsb (also rfc3551); default msb
+  --mix MIX             library (the default) or standard: the scale-factor mix of
+                        the decoder the stream is meant for
 
 Other:
   --report              also decode the stream and print its SNR and segmental SNR
@@ -358,14 +524,19 @@ Other:
   -V, --version         print the program name and version
   -h, --help            print this help
 
-)") + cli::kPackingHelp);
+)") + cli::kPackingHelp +
+                 "\n" + cli::kMixHelp);
 
     return cli::parse_and_run("g726enc", app, argc, argv, [&] {
-        const cli::Naming naming{".g726", [&](const std::string &path) {
-                                     const std::optional<std::string> holds =
-                                         cli::container_of_file(path);
-                                     return !o.raw && holds && !holds->empty();
-                                 }};
+        const std::string kind = cli::lower_case(o.container);
+        const cli::Naming naming{
+            kind == "wav"  ? ".g726.wav"
+            : kind == "au" ? ".au"
+                           : ".g726",
+            [&](const std::string &path) {
+                const std::optional<std::string> holds = cli::container_of_file(path);
+                return !o.raw && holds && *holds == "a WAV file" && !file_holds_g726(path);
+            }};
         return cli::run_named("g726enc", o, naming, run);
     });
 }

@@ -63,6 +63,22 @@ const char *const kPackingHelp =
     "  A stream read in the wrong order decodes to noise without any error; if a\n"
     "  peer reports 'only noise', try the other order.\n";
 
+bool standard_mix(const std::string &name) {
+    const std::string value = lower_case(name);
+    if (value == "standard") return true;
+    if (value == "library") return false;
+    throw tool::Error("mix must be library or standard, not '" + name + "'", tool::kExitUsage);
+}
+
+const char *const kMixHelp =
+    "Scale-factor mixes (how the fast and slow scale factors are combined):\n"
+    "  library       the whole sum shifted once, rounding down: this encoder's own\n"
+    "                rule, and every stream it has written.\n"
+    "  standard      the product's magnitude truncated and added with its sign, as in\n"
+    "                G.726's block diagram: for streams from, or meant for, coders\n"
+    "                that follow it. A stream decoded by the other rule loses a\n"
+    "                fraction of a dB on most speech, and up to about 12 dB on some.\n";
+
 namespace {
 
 class HelpText : public CLI::FormatterBase {
@@ -88,7 +104,13 @@ std::string derived_name(const std::string &input, const std::string &extension)
     const size_t dot = input.rfind('.');
     // A leading dot names a hidden file, not an extension.
     const bool has_extension = dot != std::string::npos && dot > base;
-    return (has_extension ? input.substr(0, dot) : input) + extension;
+    std::string stem = has_extension ? input.substr(0, dot) : input;
+    // x.g726.wav, a stream in a WAV file, is x's as much as x.g726 is.
+    if (has_extension && stem.size() > base + 5 && stem.ends_with(".g726"))
+        stem.resize(stem.size() - 5);
+    // A name that would be the input's own (x.wav decoded to WAV) gets a mark.
+    if (stem + extension == input) stem += ".decoded";
+    return stem + extension;
 }
 
 std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::string &output_option,

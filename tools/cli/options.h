@@ -28,6 +28,14 @@ Packing packing(const std::string &name);
 // Shared --help text on the two packing orders.
 extern const char *const kPackingHelp;
 
+// Whether --mix names the standard's sign-magnitude scale-factor mix
+// ("standard") rather than the library's ("library"), in any case; throws
+// tool::Error with the usage exit code for anything else.
+bool standard_mix(const std::string &name);
+
+// Shared --help text on the two scale-factor mixes.
+extern const char *const kMixHelp;
+
 // Makes --help print text, written by hand and grouped, instead of the
 // parser's own layout.
 void use_help_text(CLI::App &app, std::string text);
@@ -46,7 +54,9 @@ struct Naming {
 };
 
 // The name an input's output gets: in the input's directory, its last
-// extension replaced (or the extension added where it has none).
+// extension replaced (or the extension added where it has none), and a
+// .g726 before it dropped too (x.g726.wav -> x.wav); where that is the
+// input's own name, ".decoded" goes before the extension.
 std::string derived_name(const std::string &input, const std::string &extension);
 
 // The runs the names ask for:

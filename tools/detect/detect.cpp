@@ -222,3 +222,9 @@ Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bi
                         std::optional<Packing> packing, const DetectorModel &model) {
     return rank_readings(measure_readings(bytes, size, bits, packing, model), size, model);
 }
+
+Detection detect_packing(const uint8_t *bytes, size_t size, int bits, const DetectorModel &model) {
+    std::vector<Reading> readings = measure_readings(bytes, size, bits, std::nullopt, model);
+    std::erase_if(readings, [](const Reading &r) { return r.align != 0; });
+    return rank_readings(std::move(readings), size, model);
+}

@@ -117,6 +117,12 @@ Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bi
                         const DetectorModel &model = kDetectorModel);
 Detection rank_readings(std::vector<Reading> readings, size_t size, const DetectorModel &model);
 
+// The packing of a stream whose width is known and whose first byte starts
+// a codeword (the data of a WAV or AU file): its two packings, ranked and
+// judged by the packing stage alone.
+Detection detect_packing(const uint8_t *bytes, size_t size, int bits,
+                         const DetectorModel &model = kDetectorModel);
+
 // Decodes a reading's codewords from the coding reset, as the decoder
 // library does, with the scale-factor bin each codeword was decoded with.
 void decode_reading(const std::vector<uint8_t> &codes, int bits, std::vector<int16_t> &samples,

@@ -7,14 +7,15 @@
 #include "g726_dec.h"
 #include "tool_error.h"
 
-StreamDecoder::StreamDecoder(int bits, Packing packing, int skip) : bits_(bits) {
+StreamDecoder::StreamDecoder(int bits, Packing packing, int skip, bool standard_mix) : bits_(bits) {
     if (skip != 0) {
         realign_.emplace(Realigner{
             CodewordReader(bits, packing, skip), CodewordWriter(bits, Packing::msb), {}, {}, 0, 0});
         packing = Packing::msb;
     }
     if (g726_dec_init(&handle_) != G726_DEC_OK) throw tool::Error("out of memory");
-    const int format = bits | (packing == Packing::lsb ? G726_DEC_LSB_FIRST : 0);
+    const int format = bits | (packing == Packing::lsb ? G726_DEC_LSB_FIRST : 0) |
+                       (standard_mix ? G726_DEC_STANDARD_MIX : 0);
     if (g726_dec_setFormat(handle_, &format) != G726_DEC_OK) {
         g726_dec_deInit(&handle_);
         throw tool::Error("the decoder refused " + std::to_string(bits) + "-bit codewords");

@@ -14,7 +14,9 @@ class StreamDecoder {
     // skip: bits before the first whole codeword of a stream cut inside
     // one (0 .. bits - 1). The library reads whole bytes, so a skipped
     // stream is read codeword by codeword and repacked for it.
-    StreamDecoder(int bits, Packing packing, int skip = 0);
+    // standard_mix: decode with the sign-magnitude scale-factor mix
+    // (G726_DEC_STANDARD_MIX).
+    StreamDecoder(int bits, Packing packing, int skip = 0, bool standard_mix = false);
     StreamDecoder(const StreamDecoder &) = delete;
     StreamDecoder &operator=(const StreamDecoder &) = delete;
     ~StreamDecoder();

@@ -237,8 +237,8 @@ TEST(Tools, BadInputsAndOptions) {
         {{kDec, "--bits", "1", kVoice, out}, 2, "bits must be 2 to 5"},
         {{kDec, "--packing", "le", kVoice, out}, 2, "packing must be"},
         {{kDec, missing, out}, 1, "cannot open " + missing},
-        {{kDec, kVoice, out}, 1, "voice.wav is a WAV file; g726dec reads raw G.726"},
-        {{kDec, "--detect", kVoice}, 1, "is a WAV file"},
+        {{kDec, kVoice, out}, 1, "voice.wav: a WAV file of 16-bit PCM audio, not G.726"},
+        {{kDec, "--detect", kVoice}, 1, "not G.726; encode it with g726enc"},
         {{kDec, "--detect", (dir / "text.wav").string(), out}, 2, "--detect writes no OUTPUT"},
         {{kEnc, rate_1, out}, 1, "sample rate 1 Hz is out of range (1000 to 768000 Hz)"},
         {{kEnc, rate_1m, out}, 1, "sample rate 1000000 Hz is out of range"},
@@ -438,8 +438,7 @@ TEST(Tools, ReportsAndHints) {
     write_file(dir / "pcm.raw", std::vector<uint8_t>(1600, 0x11));
     const RunResult raw = run({kEnc, (dir / "pcm.raw").string(), out});
     EXPECT_EQ(raw.exit_code, 1);
-    EXPECT_NE(raw.err.find("not a WAV file (for raw 16-bit samples, give --raw)"),
-              std::string::npos)
+    EXPECT_NE(raw.err.find("not a WAV file (for raw samples, give --raw)"), std::string::npos)
         << raw.err;
 
     std::vector<uint8_t> unknown =

@@ -1,0 +1,93 @@
+// g726_file.cpp - G.726 streams in WAV and AU files
+#include "audio/g726_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+// "msb" or "lsb" after the last "packing=" in a file's text, if any.
+std::string packing_in(const std::string &text) {
+    const size_t at = text.rfind("packing=");
+    if (at == std::string::npos) return "";
+    const std::string value = text.substr(at + 8, 3);
+    return value == "msb" || value == "lsb" ? value : "";
+}
+
+}  // namespace
+
+std::string container_kind(const unsigned char *head, size_t n) {
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+        return "a WAV file";
+    if (n >= 4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0))
+        return "a RIFF file";
+    if (n >= 4 && std::memcmp(head, ".snd", 4) == 0) return "an AU file";
+    return "";
+}
+
+bool file_holds_g726(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    unsigned char head[12];
+    file.read(reinterpret_cast<char *>(head), sizeof head);
+    const std::string kind = container_kind(head, static_cast<size_t>(file.gcount()));
+    if (kind != "a WAV file" && kind != "an AU file") return false;
+    file.seekg(0);
+    try {
+        const G726FileReader reader(file);
+        return true;
+    } catch (const tool::Error &) {
+        return false;
+    }
+}
+
+std::string packing_record(const std::string &packing) {
+    return "packing=" + packing;
+}
+
+G726FileReader::G726FileReader(std::istream &in) : in_(in) {
+    if (in_.peek() == '.') {
+        const au::Header h = au::read_header(in_);
+        bits_ = au::g726_bits(h.encoding);
+        if (bits_ == 0)
+            throw tool::Error("an AU file of " + au::encoding_name(h.encoding) +
+                              ", not G.726; g726dec reads G.726");
+        if (h.channels != 1)
+            throw tool::Error("an AU file of G.726 with " + std::to_string(h.channels) +
+                              " channels; only mono G.726 is read");
+        sample_rate_ = h.sample_rate;
+        recorded_ = packing_in(h.annotation);
+        if (h.data_size) au_left_ = *h.data_size;
+        return;
+    }
+    try {
+        wav_.emplace(in_);
+    } catch (const wav::FormatError &e) {
+        throw tool::Error(std::string("a WAV file: ") + e.what());
+    }
+    const wav::Format &f = wav_->format();
+    if (f.encoding != wav::Encoding::g726)
+        throw tool::Error("a WAV file of " + std::to_string(f.bits_per_sample) + "-bit " +
+                          (f.encoding == wav::Encoding::pcm_float ? "float"
+                           : f.encoding == wav::Encoding::alaw    ? "A-law"
+                           : f.encoding == wav::Encoding::mulaw   ? "mu-law"
+                                                                  : "PCM") +
+                          " audio, not G.726; encode it with g726enc");
+    bits_ = f.bits_per_sample;
+    sample_rate_ = f.sample_rate;
+    recorded_ = packing_in(wav_->comment());
+}
+
+size_t G726FileReader::read(uint8_t *out, size_t max) {
+    if (wav_) return wav_->read_bytes(out, max);
+    if (au_left_) max = static_cast<size_t>(std::min<uint64_t>(max, *au_left_));
+    if (max == 0) return 0;
+    in_.read(reinterpret_cast<char *>(out), static_cast<std::streamsize>(max));
+    const auto got = static_cast<size_t>(in_.gcount());
+    if (au_left_) {
+        *au_left_ -= got;
+        if (got < max) truncated_ = true, au_left_ = 0;
+    }
+    return got;
+}

@@ -1,0 +1,61 @@
+// g726_file.h - G.726 streams in WAV and AU files
+//
+// A WAV file with format tag 0x0045 or 0x0064 gives the code width as its
+// bits per sample; an AU file gives it by its encoding (23: 4 bits, 25: 3,
+// 26: 5). Neither format's documentation fixes the order of the codewords'
+// bits in a byte: a file written by g726enc records it, as "packing=msb" or
+// "packing=lsb" in the WAV file's INFO comment or the AU file's information
+// field; for other files the tools take each format's usual order (msb for
+// WAV, lsb for AU) and check it against the data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+
+#include "audio/au.h"
+#include "audio/wav.h"
+
+// What a file's first bytes say it is: "a WAV file", "a RIFF file", "an AU
+// file", or empty for anything else (a raw stream).
+std::string container_kind(const unsigned char *head, size_t n);
+
+class G726FileReader {
+  public:
+    // Reads the header of a WAV or AU file from the stream at its start;
+    // throws tool::Error, naming what the file holds, for one that does
+    // not hold mono G.726, or whose header is bad.
+    explicit G726FileReader(std::istream &in);
+    G726FileReader(const G726FileReader &) = delete;
+    G726FileReader &operator=(const G726FileReader &) = delete;
+
+    const char *kind() const { return wav_ ? "WAV" : "AU"; }
+    int bits() const { return bits_; }
+    uint32_t sample_rate() const { return sample_rate_; }
+    // "msb" or "lsb" as the file records it; empty when it does not.
+    const std::string &recorded_packing() const { return recorded_; }
+    // The order files of this format usually have: "msb" or "lsb".
+    const char *usual_packing() const { return wav_ ? "msb" : "lsb"; }
+
+    // Reads up to max bytes of the stream; 0 at its end.
+    size_t read(uint8_t *out, size_t max);
+    // True when the data ended before the size its header gives.
+    bool truncated() const { return wav_ ? wav_->truncated() : truncated_; }
+
+  private:
+    std::istream &in_;
+    std::optional<wav::Reader> wav_;
+    int bits_ = 0;
+    uint32_t sample_rate_ = 0;
+    std::string recorded_;
+    std::optional<uint64_t> au_left_;  // bytes of AU data not yet read, when known
+    bool truncated_ = false;
+};
+
+// Whether the regular file at path is a WAV or AU file holding mono G.726.
+bool file_holds_g726(const std::string &path);
+
+// The text a writer records its packing with: "packing=msb".
+std::string packing_record(const std::string &packing);
