@@ -14,7 +14,7 @@ cmake --build --preset fuzz --parallel "$(nproc)"
 mkdir -p build/fuzz/findings
 
 pids=()
-targets=(fuzz_calls fuzz_signal fuzz_decode fuzz_mc)
+targets=(fuzz_calls fuzz_signal fuzz_decode fuzz_mc fuzz_containers)
 for target in "${targets[@]}"; do
   work=build/fuzz/corpus-$target
   mkdir -p "$work"

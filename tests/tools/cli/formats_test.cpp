@@ -1,0 +1,239 @@
+// g726enc and g726dec with G.726 in WAV and AU files, G.711 output, raw
+// input of every layout and the standard's scale-factor mix: what one tool
+// writes the other reads back, equal to the raw stream's decoding.
+#include <gtest/gtest.h>
+
+#include "audio/g711.h"
+#include "codec/g726_standard_mix_encoder.h"
+#include "g726_dec.h"
+#include "g726_enc.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using tool_test::read_file;
+using tool_test::run;
+using tool_test::RunResult;
+using tool_test::ScratchDir;
+using tool_test::write_file;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kEnc = G726ENC_PATH;
+const std::string kDec = G726DEC_PATH;
+const std::string kVoice = EXAMPLE_WAV;
+
+void expect_ok(const std::vector<std::string> &args) {
+    const RunResult r = run(args);
+    std::string line;
+    for (const std::string &a : args) line += a + " ";
+    ASSERT_EQ(r.exit_code, 0) << line << "\n" << r.err;
+}
+
+void expect_error(const std::vector<std::string> &args, const std::string &message) {
+    const RunResult r = run(args);
+    std::string line;
+    for (const std::string &a : args) line += a + " ";
+    EXPECT_EQ(r.exit_code, 1) << line << "\n" << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << line << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << "\n" << r.err;
+}
+
+// Every container, width and packing g726enc writes, read back by g726dec
+// without options, decodes to what the raw stream decodes to.
+TEST(Formats, ContainersRoundTripInEveryPacking) {
+    ScratchDir dir;
+    const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.wav").string(),
+                      got = (dir / "got.wav").string();
+    for (const char *container : {"wav", "au"}) {
+        for (int rate : {16, 24, 32, 40}) {
+            if (std::string(container) == "au" && rate == 16) continue;
+            for (const char *packing : {"msb", "lsb"}) {
+                SCOPED_TRACE(std::string(container) + " " + std::to_string(rate) + " " + packing);
+                const std::string r = std::to_string(rate);
+                const std::string file = (dir / ("x." + std::string(container))).string();
+                expect_ok({kEnc, "-q", "-f", "-r", r, "-p", packing, kVoice, raw});
+                expect_ok({kDec, "-q", "-f", "-r", r, "-p", packing, raw, expected});
+                // The container from the name, and from --container.
+                expect_ok({kEnc, "-q", "-f", "-r", r, "-p", packing, kVoice, file});
+                expect_ok({kDec, "-q", "-f", file, got});
+                EXPECT_EQ(read_file(got), read_file(expected));
+                // The stream is the file's last bytes, but for a WAV file's pad byte.
+                const Bytes whole = read_file(file), stream = read_file(raw);
+                const long pad = container[0] == 'w' ? static_cast<long>(stream.size() % 2) : 0;
+                EXPECT_EQ(
+                    Bytes(whole.end() - static_cast<long>(stream.size()) - pad, whole.end() - pad),
+                    stream);
+                expect_ok({kEnc, "-q", "-f", "--container", container, "-r", r, "-p", packing,
+                           kVoice, (dir / "named").string()});
+                EXPECT_EQ(read_file(dir / "named"), read_file(file));
+            }
+        }
+    }
+    // Through a pipe, with the header of a stream of unknown length.
+    const RunResult piped =
+        run({"/bin/sh", "-c",
+             kEnc + " -q --container wav -p lsb " + kVoice + " - | " + kDec + " -q - " + got});
+    ASSERT_EQ(piped.exit_code, 0) << piped.err;
+    expect_ok({kEnc, "-q", "-f", "-p", "lsb", kVoice, raw});
+    expect_ok({kDec, "-q", "-f", "-p", "lsb", raw, expected});
+    EXPECT_EQ(read_file(got), read_file(expected));
+}
+
+TEST(Formats, ContainerRefusals) {
+    ScratchDir dir;
+    const std::string wav = (dir / "x.wav").string(), out = (dir / "out.wav").string();
+    expect_ok({kEnc, "-q", "-p", "lsb", kVoice, wav});
+    // Without the record of its packing, the data's plain lsb order wins
+    // over the usual msb of WAV files only when -p says so.
+    Bytes file = read_file(wav);
+    const std::string record = "packing=lsb";
+    const auto at = std::search(file.begin(), file.end(), record.begin(), record.end());
+    ASSERT_NE(at, file.end());
+    std::fill(at, at + static_cast<long>(record.size()), 'x');
+    const std::string unmarked = (dir / "unmarked.wav").string();
+    write_file(unmarked, file);
+    expect_error({kDec, unmarked, out},
+                 "reads as lsb, not msb (the usual order of WAV files): give -p lsb");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    expect_ok({kDec, "-q", "-p", "lsb", unmarked, out});
+    expect_error({kDec, "-r", "24", wav, (dir / "o2.wav").string()},
+                 "its WAV header says 32 kbit/s, not 24");
+    expect_ok({kDec, "-q", "-r", "auto", wav, (dir / "o3.wav").string()});
+
+    // Other files are named for what they hold.
+    const std::string riff = (dir / "x.avi").string(), au_pcm = (dir / "pcm.au").string();
+    write_file(riff, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
+    write_file(au_pcm, {'.', 's', 'n', 'd', 0, 0, 0,    24,   0, 0, 0, 0,
+                        0,   0,   0,   3,   0, 0, 0x1F, 0x40, 0, 0, 0, 1});
+    expect_error({kDec, riff, out}, "is a RIFF file that is not WAV");
+    expect_error({kDec, au_pcm, out}, "an AU file of 16-bit linear PCM, not G.726");
+    expect_error({kEnc, au_pcm, (dir / "o.g726").string()},
+                 "an AU file of 16-bit linear PCM; g726enc reads WAV files");
+    expect_error({kEnc, wav, (dir / "o.g726").string()},
+                 "holds G.726 already; decode it with g726dec");
+    const RunResult au16 = run({kEnc, "-r", "16", kVoice, (dir / "x16.au").string()});
+    EXPECT_EQ(au16.exit_code, 2);
+    EXPECT_NE(au16.err.find("AU files have no encoding for 16 kbit/s"), std::string::npos);
+}
+
+// A-law and mu-law out, in WAV files (tags 6 and 7) and raw: each sample
+// of the 16-bit decoding, compressed; and g726enc reads both back.
+TEST(Formats, G711Output) {
+    ScratchDir dir;
+    const std::string stream = (dir / "x.g726").string(), pcm = (dir / "x.wav").string();
+    expect_ok({kEnc, "-q", kVoice, stream});
+    expect_ok({kDec, "-q", "--raw", stream, (dir / "x.raw").string()});
+    const Bytes raw16 = read_file(dir / "x.raw");
+    for (const char *law : {"alaw", "ulaw"}) {
+        const bool a = law[0] == 'a';
+        Bytes expected;
+        for (size_t i = 0; i + 1 < raw16.size(); i += 2) {
+            const auto s = static_cast<int16_t>(raw16[i] | raw16[i + 1] << 8);
+            expected.push_back(a ? g711::linear_to_alaw(s) : g711::linear_to_mulaw(s));
+        }
+        const std::string raw_out = (dir / (std::string(law) + ".raw")).string();
+        const std::string wav_out = (dir / (std::string(law) + ".wav")).string();
+        expect_ok({kDec, "-q", "--raw", "--format", law, stream, raw_out});
+        EXPECT_EQ(read_file(raw_out), expected);
+        expect_ok({kDec, "-q", "--format", law, stream, wav_out});
+        const Bytes wav = read_file(wav_out);
+        EXPECT_EQ(wav[20], a ? 6 : 7);
+        EXPECT_EQ(Bytes(wav.end() - static_cast<long>(expected.size()), wav.end()), expected);
+        // An odd number of samples gets RIFF's pad byte after them.
+        const std::string odd_out = (dir / (std::string(law) + "-odd.wav")).string();
+        expect_ok({kDec, "-q", "--format", law, "-b", "3", stream, odd_out});
+        const Bytes odd = read_file(odd_out);
+        ASSERT_EQ(read_file(stream).size() * 8 / 3 % 2, 1u);
+        EXPECT_EQ(odd.back(), 0);
+        EXPECT_EQ(odd.size() % 2, 0u);
+        // The raw G.711 and the WAV file encode alike.
+        expect_ok({kEnc, "-q", "--raw", "--raw-format", law, raw_out, (dir / "r.g726").string()});
+        expect_ok({kEnc, "-q", wav_out, (dir / "w.g726").string()});
+        EXPECT_EQ(read_file(dir / "r.g726"), read_file(dir / "w.g726"));
+    }
+}
+
+// Raw input of each layout encodes as the WAV file of the same samples does.
+TEST(Formats, RawInputOfEveryLayout) {
+    ScratchDir dir;
+    std::vector<double> stereo;
+    for (int k = 0; k < 16000; ++k) {
+        stereo.push_back(0.4 * std::sin(k * 0.07));
+        stereo.push_back(0.3 * std::sin(k * 0.011 + 1));
+    }
+    struct Case {
+        const char *format;
+        tool_test::WavLayout layout;
+    };
+    const Case cases[] = {{"s16le", {1, 2, 16000, 16}},
+                          {"s16be", {1, 1, 8000, 16}},
+                          {"u8", {1, 2, 8000, 8}},
+                          {"alaw", {6, 1, 11025, 8}},
+                          {"ulaw", {7, 2, 8000, 8}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        const Bytes wav = tool_test::build_wav(c.layout, stereo);
+        Bytes raw(wav.end() - static_cast<long>(stereo.size() * c.layout.bits / 8), wav.end());
+        if (std::string(c.format) == "s16be")
+            for (size_t i = 0; i + 1 < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
+        write_file(dir / "in.wav", wav);
+        write_file(dir / "in.raw", raw);
+        expect_ok({kEnc, "-q", "-f", (dir / "in.wav").string(), (dir / "w.g726").string()});
+        expect_ok({kEnc, "-q", "-f", "--raw", "--raw-format", c.format, "--raw-rate",
+                   std::to_string(c.layout.rate), "--raw-channels",
+                   std::to_string(c.layout.channels), (dir / "in.raw").string(),
+                   (dir / "r.g726").string()});
+        EXPECT_EQ(read_file(dir / "r.g726"), read_file(dir / "w.g726"));
+    }
+    const RunResult bad = run({kEnc, "--raw", "--raw-format", "s24", kVoice, "-o", "-"});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.err.find("raw format must be s16le, s16be, u8, alaw or ulaw"), std::string::npos);
+}
+
+// --mix standard: g726enc writes what the core's encoder with that mix
+// writes, and g726dec decodes it as the decoder library with the flag does.
+TEST(Formats, StandardMix) {
+    ScratchDir dir;
+    const std::string in = (dir / "in.raw").string(), stream = (dir / "x.g726").string(),
+                      out = (dir / "out.raw").string();
+    std::vector<int16_t> samples;
+    Bytes raw;
+    for (int k = 0; k < 8000; ++k) {
+        samples.push_back(static_cast<int16_t>(12000 * std::sin(k * 0.05) * std::sin(k * 0.0007)));
+        raw.push_back(static_cast<uint8_t>(samples.back()));
+        raw.push_back(static_cast<uint8_t>(samples.back() >> 8));
+    }
+    write_file(in, raw);
+    for (int bits : {2, 3, 4, 5}) {
+        SCOPED_TRACE(bits);
+        g726_standard_mix_encoder encoder(bits);
+        Bytes expected(G726_ENC_OUTPUT_BOUND(samples.size(), bits));
+        expected.resize(static_cast<size_t>(
+            encoder.encode(samples.data(), static_cast<int32_t>(samples.size()), expected.data())));
+        expect_ok({kEnc, "-q", "-f", "--raw", "--mix", "standard", "-b", std::to_string(bits), in,
+                   stream});
+        EXPECT_EQ(read_file(stream), expected);
+
+        void *dec = nullptr;
+        ASSERT_EQ(g726_dec_init(&dec), G726_DEC_OK);
+        const int format = bits | G726_DEC_STANDARD_MIX;
+        ASSERT_EQ(g726_dec_setFormat(dec, &format), G726_DEC_OK);
+        std::vector<int16_t> decoded(G726_DEC_OUTPUT_BOUND(expected.size(), bits));
+        const g726_dec_input input{expected.data(), 0, static_cast<int32_t>(expected.size())};
+        int count = 0;
+        ASSERT_EQ(g726_dec(dec, &input, decoded.data(), &count), G726_DEC_OK);
+        g726_dec_deInit(&dec);
+        Bytes decoded_bytes;
+        for (int i = 0; i < count; ++i) {
+            decoded_bytes.push_back(static_cast<uint8_t>(decoded[static_cast<size_t>(i)]));
+            decoded_bytes.push_back(static_cast<uint8_t>(decoded[static_cast<size_t>(i)] >> 8));
+        }
+        expect_ok({kDec, "-q", "-f", "--raw", "--mix", "standard", "-b", std::to_string(bits),
+                   stream, out});
+        EXPECT_EQ(read_file(out), decoded_bytes);
+        expect_ok({kDec, "-q", "-f", "--raw", "-b", std::to_string(bits), stream, out});
+        EXPECT_NE(read_file(out), decoded_bytes);
+    }
+}
+
+}  // namespace
