@@ -77,8 +77,9 @@ int main(int argc, char **argv) {
     }
     std::printf("%zu recordings, up to %.0f s each; SNR lost by the mismatched decoder, dB\n",
                 recordings.size(), seconds);
-    std::printf("| kbit/s | library stream, standard decoder: median / worst | standard stream, "
-                "library decoder: median / worst |\n|---|---|---|\n");
+    std::printf(
+        "| kbit/s | library stream, standard decoder: median / worst | standard stream, "
+        "library decoder: median / worst |\n|---|---|---|\n");
     for (int bits = 2; bits <= 5; ++bits) {
         std::vector<double> loss[2];
         for (const std::vector<int16_t> &x : recordings) {

@@ -1,5 +1,5 @@
 # bash completion for g726enc and g726dec: options, the values of --rate,
-# --bits and --packing, and file names.
+# --bits, --packing and the other options that take a word, and file names.
 
 _g726() {
     local cur prev
@@ -21,6 +21,30 @@ _g726() {
             mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4" -- "$cur")
             return
             ;;
+        --mix)
+            mapfile -t COMPREPLY < <(compgen -W "library standard" -- "$cur")
+            return
+            ;;
+        --container)
+            mapfile -t COMPREPLY < <(compgen -W "raw wav au" -- "$cur")
+            return
+            ;;
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W "pcm16 alaw ulaw" -- "$cur")
+            return
+            ;;
+        --raw-format)
+            mapfile -t COMPREPLY < <(compgen -W "s16le s16be u8 alaw ulaw" -- "$cur")
+            return
+            ;;
+        --raw-rate)
+            mapfile -t COMPREPLY < <(compgen -W "8000 11025 16000 22050 32000 44100 48000" -- "$cur")
+            return
+            ;;
+        --raw-channels)
+            mapfile -t COMPREPLY < <(compgen -W "1 2" -- "$cur")
+            return
+            ;;
         -p | --packing)
             mapfile -t COMPREPLY < <(compgen -W "msb lsb aal2 rfc3551 $auto" -- "$cur")
             return
@@ -29,11 +53,11 @@ _g726() {
 
     if [[ $cur == -* ]]; then
         local options="-h --help -V --version -r --rate -b --bits -p --packing --raw -q --quiet"
-        options+=" -o --output -f --force -n --no-clobber"
+        options+=" -o --output -f --force -n --no-clobber --mix"
         if [[ -n $auto ]]; then
-            options+=" --detect --skip-bits"
+            options+=" --detect --skip-bits --format"
         else
-            options+=" --report"
+            options+=" --report --container --raw-format --raw-rate --raw-channels"
         fi
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
