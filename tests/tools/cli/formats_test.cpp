@@ -100,6 +100,18 @@ TEST(Formats, ContainerRefusals) {
                  "its WAV header says 32 kbit/s, not 24");
     expect_ok({kDec, "-q", "-r", "auto", wav, (dir / "o3.wav").string()});
 
+    // Data shorter than the header says: a warning and what is there.
+    Bytes cut = read_file(wav);
+    cut.resize(cut.size() / 2);
+    write_file(dir / "cut.wav", cut);
+    const RunResult short_run =
+        run({kDec, "-p", "lsb", (dir / "cut.wav").string(), (dir / "cut-out.wav").string()});
+    EXPECT_EQ(short_run.exit_code, 0) << short_run.err;
+    EXPECT_NE(short_run.err.find("warning: " + (dir / "cut.wav").string() +
+                                 ": data ends before its header says"),
+              std::string::npos)
+        << short_run.err;
+
     // Other files are named for what they hold.
     const std::string riff = (dir / "x.avi").string(), au_pcm = (dir / "pcm.au").string();
     write_file(riff, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
