@@ -464,10 +464,10 @@ int main(int argc, char **argv) {
     app.add_option("-p,--packing", o.packing, "msb (aal2) or lsb (rfc3551); default msb");
     app.add_option("--mix", o.mix, "library or standard (default library)");
     app.add_option("--container", o.container, "raw, wav or au");
-    app.add_flag("--raw", o.raw, "input is raw samples, not a WAV file");
-    app.add_option("--raw-format", o.raw_format, "s16le, s16be, u8, alaw or ulaw");
-    app.add_option("--raw-rate", o.raw_rate, "the raw samples' rate in Hz");
-    app.add_option("--raw-channels", o.raw_channels, "the raw samples' channels");
+    auto *raw = app.add_flag("--raw", o.raw, "input is raw samples, not a WAV file");
+    app.add_option("--raw-format", o.raw_format, "s16le, s16be, u8, alaw or ulaw")->needs(raw);
+    app.add_option("--raw-rate", o.raw_rate, "the raw samples' rate in Hz")->needs(raw);
+    app.add_option("--raw-channels", o.raw_channels, "the raw samples' channels")->needs(raw);
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
     auto *force = app.add_flag("-f,--force", o.force, "replace an existing OUTPUT of another kind");
     app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
