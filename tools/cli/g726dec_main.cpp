@@ -252,21 +252,31 @@ Reading detected_reading(const Options &o, StreamInput &in, std::vector<uint8_t>
     return d.ranked.front();
 }
 
-// The packing of a WAV or AU file without -p: the one it records, or else
-// its format's usual one, unless the data plainly reads in the other order.
+// The packing of a WAV or AU file without -p. One that g726enc recorded is
+// the writer's word, and holds: the detector can be confidently wrong on
+// steady tones, so its contrary verdict only warns. Without a record the
+// format's usual order is taken unless the data plainly reads in the other.
 Packing file_packing(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix, int bits) {
     const G726FileReader &file = *in.file();
     const std::string &recorded = file.recorded_packing();
     const Packing expected = *parse_packing(recorded.empty() ? file.usual_packing() : recorded);
     const Detection d = detect_file_packing(in, prefix, bits);
     const Packing other = expected == Packing::msb ? Packing::lsb : Packing::msb;
-    if (d.clear && d.ranked.front().packing != expected) {
+    const bool contrary = d.clear && d.ranked.front().packing != expected;
+    if (contrary && recorded.empty()) {
         throw tool::Error(in.name() + ": reads as " + packing_name(other) + ", not " +
                           packing_name(expected) + " (" + packing_source(file) + "): give -p " +
                           packing_name(other) + " to decode it so, or -p " +
                           packing_name(expected));
     }
-    if (!d.clear && recorded.empty() && !o.quiet) {
+    if (o.quiet) return expected;
+    if (contrary) {
+        std::fprintf(stderr,
+                     "g726dec: warning: %s: the data reads more like %s than the %s recorded in "
+                     "the file; decoded as %s (if it sounds like noise, give -p %s)\n",
+                     in.name().c_str(), packing_name(other), packing_name(expected),
+                     packing_name(expected), packing_name(other));
+    } else if (!d.clear && recorded.empty()) {
         std::fprintf(stderr,
                      "g726dec: warning: %s: the data does not show its bit order; decoded as %s, "
                      "%s (if it sounds like noise, give -p %s)\n",
@@ -433,8 +443,8 @@ Input:
   A raw G.726 stream, or a WAV file (format tag 0x0045 or 0x0064) or AU file
   (encodings 23, 25, 26) holding one. A file's header gives the rate; its packing
   is the one g726enc recorded in it, or else the format's usual one (msb for WAV,
-  lsb for AU), and a file whose data plainly reads in the other order is refused
-  unless -p is given. Any other WAV, RIFF or AU file is refused.
+  lsb for AU), and such a file whose data plainly reads in the other order is
+  refused unless -p is given. Any other WAV, RIFF or AU file is refused.
 
 Output:
   -o, --output NAME     the output of the one INPUT

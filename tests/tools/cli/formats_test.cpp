@@ -3,6 +3,8 @@
 // writes the other reads back, equal to the raw stream's decoding.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio/g711.h"
 #include "codec/g726_standard_mix_encoder.h"
 #include "g726_dec.h"
@@ -77,6 +79,41 @@ TEST(Formats, ContainersRoundTripInEveryPacking) {
     expect_ok({kEnc, "-q", "-f", "-p", "lsb", kVoice, raw});
     expect_ok({kDec, "-q", "-f", "-p", "lsb", raw, expected});
     EXPECT_EQ(read_file(got), read_file(expected));
+}
+
+// Signals the detector can misjudge (steady tones, a full-scale square wave,
+// silence): the packing g726enc records still decides, so every file reads
+// back as the raw stream does.
+TEST(Formats, RecordedPackingHoldsOnAnySignal) {
+    ScratchDir dir;
+    const std::vector<std::pair<const char *, double (*)(int)>> signals = {
+        {"1 kHz", [](int k) { return 0.5 * std::sin(k * 2 * M_PI / 8); }},
+        {"DTMF", [](int k) { return 0.25 * (std::sin(k * 0.5474) + std::sin(k * 0.9499)); }},
+        {"square", [](int k) { return (k / 20) % 2 ? 1.0 : -1.0; }},
+        {"silence", [](int) { return 0.0; }}};
+    const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.wav").string(),
+                      got = (dir / "got.wav").string(), in = (dir / "in.wav").string();
+    for (const auto &[name, signal] : signals) {
+        std::vector<double> samples;
+        for (int k = 0; k < 24000; ++k) samples.push_back(signal(k));
+        write_file(in, tool_test::build_wav({1, 1, 8000, 16}, samples));
+        for (int rate : {16, 24, 32, 40}) {
+            for (const char *packing : {"msb", "lsb"}) {
+                for (const char *container : {"wav", "au"}) {
+                    if (std::string(container) == "au" && rate == 16) continue;
+                    SCOPED_TRACE(std::string(name) + " " + std::to_string(rate) + " " + packing +
+                                 " " + container);
+                    const std::string r = std::to_string(rate);
+                    const std::string file = (dir / ("x." + std::string(container))).string();
+                    expect_ok({kEnc, "-q", "-f", "-r", r, "-p", packing, in, raw});
+                    expect_ok({kDec, "-q", "-f", "-r", r, "-p", packing, raw, expected});
+                    expect_ok({kEnc, "-q", "-f", "-r", r, "-p", packing, in, file});
+                    expect_ok({kDec, "-q", "-f", file, got});
+                    EXPECT_EQ(read_file(got), read_file(expected));
+                }
+            }
+        }
+    }
 }
 
 TEST(Formats, ContainerRefusals) {
