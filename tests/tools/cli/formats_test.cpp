@@ -68,6 +68,14 @@ TEST(Formats, ContainersRoundTripInEveryPacking) {
                 expect_ok({kEnc, "-q", "-f", "--container", container, "-r", r, "-p", packing,
                            kVoice, (dir / "named").string()});
                 EXPECT_EQ(read_file(dir / "named"), read_file(file));
+                // Format tag 0x0064, as other recorders write G.726, reads alike.
+                if (container[0] == 'w') {
+                    Bytes tagged = whole;
+                    tagged[20] = 0x64;
+                    write_file(dir / "tagged.wav", tagged);
+                    expect_ok({kDec, "-q", "-f", (dir / "tagged.wav").string(), got});
+                    EXPECT_EQ(read_file(got), read_file(expected));
+                }
             }
         }
     }
