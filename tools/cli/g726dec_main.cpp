@@ -122,7 +122,7 @@ Detection read_until_clear(StreamInput &in, std::vector<uint8_t> &prefix, Judge 
     for (size_t limit = kDetectBytes;; limit = std::min(4 * limit, kDetectMaxBytes)) {
         in.read_to(prefix, limit);
         const Detection d = judge(prefix);
-        if (d.clear || prefix.size() < limit || limit == kDetectMaxBytes) return d;
+        if (d.clear || d.outside || prefix.size() < limit || limit == kDetectMaxBytes) return d;
     }
 }
 
@@ -230,6 +230,7 @@ std::string forcing_options(const Reading &r) {
 Reading detected_reading(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix,
                          bool auto_rate, bool auto_packing) {
     const Detection d = detect_raw(o, in, prefix, auto_rate, auto_packing);
+    if (d.outside) throw tool::Error(in.name() + ": " + d.reason);
     if (!d.clear) {
         std::string message = "cannot tell the reading of " + in.name() + " (";
         if (!d.known) {
@@ -470,13 +471,16 @@ Detection:
                         first line of standard output is the verdict (rate=R
                         packing=P [skip-bits=N] margin=M clear|narrow, or 'cannot
                         tell (why)'), then the readings ranked with their scores;
-                        -r or -p limit the readings tried
+                        -r or -p limit the verdict to their readings (a stream
+                        that clearly reads as another is named so)
   With --detect, or --rate auto / --packing auto, every reading (rate, packing,
   and at 24 and 40 kbit/s the bit offset of the first whole codeword) is decoded
   and scored for how much it sounds like coded audio rather than codec noise,
   from the first 25000 bytes, read on up to a minute while the verdict is not
   clear. auto decodes only on a clear verdict; otherwise it names the best
-  readings and the options that force one. For a WAV or AU file only the two
+  readings and the options that force one. --rate auto alone keeps -p (msb by
+  default) and --packing auto alone keeps -r (32 by default): a stream that
+  plainly reads otherwise is named and not decoded. For a WAV or AU file only the two
   packings of the header's rate are scored.
 
 Other:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "codec/g726_codeword_decoder.h"
 #include "codec/g726_state.h"
@@ -220,7 +221,30 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
 
 Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits,
                         std::optional<Packing> packing, const DetectorModel &model) {
-    return rank_readings(measure_readings(bytes, size, bits, packing, model), size, model);
+    std::vector<Reading> all = measure_readings(bytes, size, std::nullopt, std::nullopt, model);
+    if (!bits && !packing) return rank_readings(std::move(all), size, model);
+    auto allowed = [&](const Reading &r) {
+        return (!bits || r.bits == *bits) && (!packing || r.packing == *packing);
+    };
+    std::vector<Reading> limited;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(limited), allowed);
+    const Detection wide = rank_readings(std::move(all), size, model);
+    Detection d = rank_readings(std::move(limited), size, model);
+    if (wide.clear && !allowed(wide.ranked.front())) {
+        const Reading &r = wide.ranked.front();
+        d.known = d.rate_known = d.clear = false;
+        d.outside = r;
+        std::string limit;
+        if (bits) limit = std::to_string(*bits * 8) + " kbit/s";
+        if (packing) limit += std::string(limit.empty() ? "" : " ") + packing_name(*packing);
+        std::string hint;
+        if (bits && r.bits != *bits) hint = "-r " + std::to_string(r.bits * 8);
+        if (packing && r.packing != *packing)
+            hint += std::string(hint.empty() ? "" : " ") + "-p " + packing_name(r.packing);
+        if (r.align) hint += " --skip-bits " + std::to_string(r.align);
+        d.reason = "reads as " + reading_name(r) + ", not " + limit + ": give " + hint;
+    }
+    return d;
 }
 
 Detection detect_packing(const uint8_t *bytes, size_t size, int bits, const DetectorModel &model) {

@@ -102,6 +102,10 @@ struct Detection {
     double rate_margin = 0, packing_margin = 0;
     double margin = 0;   // the smaller of the two
     std::string reason;  // why not, when !known
+    // With a width or packing given: the reading the stream clearly has
+    // when all readings are compared, when the restriction excludes it.
+    // The verdict is then not known, and reason says so.
+    std::optional<Reading> outside;
 };
 
 // The readings of a stream and their features, unranked; a width or
@@ -111,7 +115,10 @@ std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size,
                                       std::optional<Packing> packing = std::nullopt,
                                       const DetectorModel &model = kDetectorModel);
 
-// Scores and ranks the readings, and gives the verdict.
+// Scores and ranks the readings, and gives the verdict. A width or packing
+// given limits what the verdict may be, not what is measured: every
+// reading is compared, and a stream that clearly reads as one outside the
+// limit gets no verdict but that one in `outside`.
 Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits = std::nullopt,
                         std::optional<Packing> packing = std::nullopt,
                         const DetectorModel &model = kDetectorModel);

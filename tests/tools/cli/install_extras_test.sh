@@ -39,7 +39,11 @@ expect "16 24 32 40" g726enc -r ""
 expect "2 3 4 5" g726enc --bits ""
 expect "lsb" g726enc -p l
 expect "msb lsb aal2 rfc3551 auto" g726dec --packing ""
-expect "--rate --raw --report" g726enc --r
+expect "--rate --raw --report --raw-format --raw-rate --raw-channels" g726enc --r
+expect "--container" g726enc --c
+expect "pcm16 alaw ulaw" g726dec --format ""
+expect "library standard" g726dec --mix ""
+expect "wav" g726enc --container w
 expect "--detect" g726dec --d
 expect "--skip-bits" g726dec --s
 cd "$(mktemp -d)"

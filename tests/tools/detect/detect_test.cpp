@@ -200,6 +200,41 @@ TEST(Detect, GivenRateLeavesOnlyThePacking) {
     EXPECT_EQ(d.ranked.front().packing, Packing::lsb);
 }
 
+// A width or packing given limits the verdict, not what is measured: a
+// stream that clearly reads as something else gets no verdict, but that
+// reading and the option that would decode it.
+TEST(Detect, ARestrictionIsCheckedAgainstEveryReading) {
+    const std::vector<int16_t> speech = bundled_speech();
+    for (int bits : {2, 3, 4, 5}) {
+        for (Packing packing : {Packing::msb, Packing::lsb}) {
+            const std::vector<uint8_t> bytes = stream(bits, packing, speech);
+            const Packing other = packing == Packing::msb ? Packing::lsb : Packing::msb;
+            const int other_bits = bits == 4 ? 3 : 4;
+            SCOPED_TRACE(std::to_string(bits) + " " + packing_name(packing));
+            const Detection right = detect_format(bytes.data(), bytes.size(), bits, packing);
+            EXPECT_FALSE(right.outside);
+            const Detection wrong_rate = detect_format(bytes.data(), bytes.size(), other_bits);
+            const Detection wrong_order =
+                detect_format(bytes.data(), bytes.size(), std::nullopt, other);
+            for (const Detection *d : {&wrong_rate, &wrong_order}) {
+                EXPECT_FALSE(d->clear);
+                ASSERT_TRUE(d->outside) << d->reason;
+                EXPECT_EQ(d->outside->bits, bits);
+                EXPECT_EQ(d->outside->packing, packing);
+            }
+            const std::string as = "reads as " + std::to_string(bits * 8) + " kbit/s " +
+                                   packing_name(packing) + ", not ";
+            EXPECT_EQ(wrong_rate.reason.rfind(as + std::to_string(other_bits * 8) +
+                                                  " kbit/s: give -r " + std::to_string(bits * 8),
+                                              0),
+                      0u)
+                << wrong_rate.reason;
+            EXPECT_EQ(wrong_order.reason,
+                      as + packing_name(other) + ": give -p " + packing_name(packing));
+        }
+    }
+}
+
 // What a user runs: every reading of the bundled sample, told from the file
 // and from standard input, and decoded with --rate auto --packing auto.
 TEST(Detect, CommandLine) {
@@ -257,6 +292,19 @@ TEST(Detect, CommandLine) {
                     EXPECT_EQ(tool_test::read_file(guessed), tool_test::read_file(told));
                 }
             }
+            // An option left at its default that the stream plainly
+            // contradicts: nothing decoded, and the option that would.
+            const bool default_rate = rate == 32, default_packing = std::string(packing) == "msb";
+            if (default_rate && default_packing) continue;
+            std::filesystem::remove(guessed);
+            const tool_test::RunResult limited = tool_test::run(
+                {G726DEC_PATH, default_rate ? "--rate" : "--packing", "auto", g726, guessed});
+            EXPECT_EQ(limited.exit_code, 1) << limited.err;
+            EXPECT_NE(limited.err.find(default_rate ? "-p " + std::string(packing)
+                                                    : "give -r " + std::to_string(rate)),
+                      std::string::npos)
+                << limited.err;
+            EXPECT_FALSE(std::filesystem::exists(guessed));
         }
     }
     // A stream cut inside a codeword group: auto finds the alignment and
