@@ -168,18 +168,29 @@ Detection detect_file_packing(StreamInput &in, std::vector<uint8_t> &prefix, int
     });
 }
 
+// The readings in their rank: by the rate stage's score of their width and
+// offset (the better of its two packings), then by the packing stage's.
 void print_ranking(const Detection &d) {
     for (const Reading &r : d.ranked) {
         std::printf(
-            "%-24s score %7.3f  (predictability %.3f, correlation %.3f, clipped %.1f%%, cyclic "
-            "%.2f dB, seam %.3f, %zu samples)\n",
-            reading_name(r).c_str(), r.score, r.f.ll, r.f.r1, 100 * r.f.clipped, r.f.cyclic,
-            r.f.seam, r.samples);
+            "%-24s score %7.3f packing %7.3f  (predictability %.3f, correlation %.3f, clipped "
+            "%.1f%%, cyclic %.2f dB, seam %.3f, %zu samples)\n",
+            reading_name(r).c_str(), r.group_score, r.packing_score, r.f.ll, r.f.r1,
+            100 * r.f.clipped, r.f.cyclic, r.f.seam, r.samples);
     }
 }
 
+// rate=R packing=P [skip-bits=N] margin=M clear|narrow; where the rate
+// stands out but the packing does not, packing=unknown with the rate's
+// margin; else cannot tell (why).
 void print_verdict(const Detection &d) {
-    if (d.known) {
+    if (d.rate_known && !d.known) {
+        const Reading &best = d.ranked.front();
+        const std::string skip =
+            best.align ? " skip-bits=" + std::to_string(best.align) : std::string();
+        std::printf("rate=%d packing=unknown%s margin=%.3f narrow\n", best.bits * 8, skip.c_str(),
+                    d.rate_margin);
+    } else if (d.known) {
         const Reading &best = d.ranked.front();
         const std::string skip =
             best.align ? " skip-bits=" + std::to_string(best.align) : std::string();
@@ -469,8 +480,9 @@ Coding:
 Detection:
   --detect              tell the rate and packing of INPUT and write no output: the
                         first line of standard output is the verdict (rate=R
-                        packing=P [skip-bits=N] margin=M clear|narrow, or 'cannot
-                        tell (why)'), then the readings ranked with their scores;
+                        packing=P [skip-bits=N] margin=M clear|narrow; packing=unknown
+                        when only the rate stands out; or 'cannot tell (why)'),
+                        then the readings ranked by their scores;
                         -r or -p limit the verdict to their readings (a stream
                         that clearly reads as another is named so)
   With --detect, or --rate auto / --packing auto, every reading (rate, packing,

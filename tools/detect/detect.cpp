@@ -54,7 +54,7 @@ Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, in
     std::vector<uint8_t> bins;
     decode_reading(codes, bits, decoded, bins);
 
-    Reading r{bits, packing, align, 0, {}, codes.size(), true};
+    Reading r{bits, packing, align, 0, 0, 0, {}, codes.size(), true};
     // Codewords per byte when they align with bytes, else per 8-code group.
     const size_t period = 8 % bits == 0 ? static_cast<size_t>(8 / bits) : 8;
     std::vector<double> diff_energy(period, 0.0), diff_count(period, 0.0);
@@ -174,10 +174,13 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
             if (!taken[j] && same_group(readings[i], readings[j])) other = j;
         taken[i] = taken[other] = true;
         Reading first = readings[i], second = readings[other];
+        const double *w = model.packing_weights[first.bits - 2];
+        first.packing_score = weighted(first.f, w);
+        second.packing_score = weighted(second.f, w);
+        first.group_score = second.group_score = std::max(first.score, second.score);
         double lead = INFINITY;
         if (other != i) {
-            const double *w = model.packing_weights[first.bits - 2];
-            lead = weighted(first.f, w) - weighted(second.f, w);
+            lead = first.packing_score - second.packing_score;
             if (lead < 0) std::swap(first, second), lead = -lead;
         }
         if (ranked.empty()) d.packing_margin = lead;

@@ -67,8 +67,10 @@ inline std::array<double, kFeatureCount> feature_values(const ReadingFeatures &f
 struct Reading {
     int bits;
     Packing packing;
-    int align;     // bits skipped before the first codeword, 0 .. bits - 1
-    double score;  // the rate stage's
+    int align;             // bits skipped before the first codeword, 0 .. bits - 1
+    double score;          // the rate stage's
+    double group_score;    // the better score of the reading and its other packing
+    double packing_score;  // the packing stage's, with the weights of its width
     ReadingFeatures f;
     size_t samples;
     bool silent;

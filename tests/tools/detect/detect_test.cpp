@@ -307,6 +307,21 @@ TEST(Detect, CommandLine) {
             EXPECT_FALSE(std::filesystem::exists(guessed));
         }
     }
+    // Where the rate stands out and the packing does not, the verdict says
+    // packing=unknown (0.75 s of the sample at 32 kbit/s, lsb).
+    {
+        const std::string g726 = (dir / "lsb.g726").string();
+        ASSERT_EQ(tool_test::run({G726ENC_PATH, "-q", "-p", "lsb", EXAMPLE_WAV, g726}).exit_code,
+                  0);
+        std::vector<uint8_t> piece = tool_test::read_file(g726);
+        piece.resize(6000);
+        tool_test::write_file(dir / "piece.g726", piece);
+        const tool_test::RunResult r =
+            tool_test::run({G726DEC_PATH, "--detect", (dir / "piece.g726").string()});
+        const std::string out(r.out.begin(), r.out.end());
+        EXPECT_EQ(out.rfind("rate=32 packing=unknown margin=", 0), 0u) << out;
+        EXPECT_NE(out.find(" narrow\n"), std::string::npos) << out;
+    }
     // A stream cut inside a codeword group: auto finds the alignment and
     // decodes what --skip-bits decodes by hand; --detect -r tries that
     // rate's readings only.
