@@ -164,7 +164,10 @@ class SampleSource {
         const size_t frame = sample_bytes(raw_->format) * raw_->channels;
         const size_t have = carry_.size();
         bytes_.swap(carry_);
-        bytes_.resize(frame * kBlockFrames);
+        // About a megabyte at most, however many channels a frame has.
+        const size_t frames_per_read =
+            std::max<size_t>(1, std::min(kBlockFrames, (1u << 20) / frame));
+        bytes_.resize(have + frame * frames_per_read);
         in_.read(reinterpret_cast<char *>(bytes_.data() + have),
                  static_cast<std::streamsize>(bytes_.size() - have));
         bytes_.resize(have + static_cast<size_t>(in_.gcount()));
