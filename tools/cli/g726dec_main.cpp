@@ -387,7 +387,8 @@ int run(const Options &o) {
     }
     if (!o.raw && !streaming) {
         const uint64_t data_bytes = total_samples * (format == SampleFormat::pcm16 ? 2 : 1);
-        if (data_bytes > wav::kMaxPcm16Frames * uint64_t{2})
+        // The RIFF size, the headers and the data, must fit 32 bits.
+        if (data_bytes + wav_header(format, rate, 0, false).size() > 0xFFFFFFFFu)
             throw tool::Error(in.name() + ": too long for a WAV file");
         if (data_bytes % 2) output.write(std::vector<uint8_t>{0});  // RIFF's pad byte
         output.patch(0, wav_header(format, rate, total_samples, false));
