@@ -179,6 +179,12 @@ static void decoder_interface(void) {
     CHECK(count == 16 && memcmp(out, expected, sizeof expected) == 0);
     CHECK(g726_dec_deInit(&handle) == G726_DEC_OK && handle == NULL);
     CHECK(g726_dec_deInit(&handle) == G726_DEC_ERR_NULL);
+    /* The standard's mix is a flag of the format, with either packing. */
+    format = 4 | G726_DEC_STANDARD_MIX | G726_DEC_LSB_FIRST;
+    CHECK(g726_dec_init(&handle) == G726_DEC_OK);
+    CHECK(g726_dec_setFormat(handle, &format) == G726_DEC_OK);
+    CHECK(g726_dec(handle, &in, out, &count) == G726_DEC_OK && count == 16);
+    CHECK(g726_dec_deInit(&handle) == G726_DEC_OK);
 }
 
 /* Three channels of a group, planar and interleaved, give the bytes and
