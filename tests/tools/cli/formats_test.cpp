@@ -124,6 +124,24 @@ TEST(Formats, RecordedPackingHoldsOnAnySignal) {
     }
 }
 
+// Derived names: x.wav encodes to x.g726.wav with --container wav; a G.726
+// file named second is an input of g726dec, and x.wav decodes to
+// x.decoded.wav, never over itself.
+TEST(Formats, DerivedNamesOfFiles) {
+    ScratchDir dir;
+    std::filesystem::copy_file(kVoice, dir / "x.wav");
+    expect_ok({kEnc, "-q", "--container", "wav", (dir / "x.wav").string()});
+    expect_ok({kEnc, "-q", "--container", "au", (dir / "x.wav").string()});
+    ASSERT_TRUE(std::filesystem::exists(dir / "x.g726.wav"));
+    ASSERT_TRUE(std::filesystem::exists(dir / "x.au"));
+    std::filesystem::rename(dir / "x.g726.wav", dir / "y.wav");
+    expect_ok({kDec, "-q", (dir / "x.au").string(), (dir / "y.wav").string()});
+    // Both hold the same stream: x.au decoded over the copy of the
+    // recording (a WAV file replacing a WAV file), y.wav beside itself.
+    EXPECT_NE(read_file(dir / "x.wav"), read_file(kVoice));
+    EXPECT_EQ(read_file(dir / "y.decoded.wav"), read_file(dir / "x.wav"));
+}
+
 TEST(Formats, ContainerRefusals) {
     ScratchDir dir;
     const std::string wav = (dir / "x.wav").string(), out = (dir / "out.wav").string();
