@@ -45,9 +45,8 @@ struct g726_avx512_lanes {
     // a * s for a sign s of -1, 0 or +1: negated where s is negative,
     // zeroed where it is 0.
     G726_AVX512_INLINE static V apply_sign(V a, V s) {
-        const __m512i negated =
-            _mm512_mask_sub_epi32(a.v, _mm512_movepi32_mask(s.v), _mm512_setzero_si512(), a.v);
-        return {_mm512_maskz_mov_epi32(_mm512_test_epi32_mask(s.v, s.v), negated)};
+        return {_mm512_maskz_mov_epi32(_mm512_test_epi32_mask(s.v, s.v),
+                                       negate_where_negative(a, s).v)};
     }
     // a (0 .. 2^15 - 1) times the low half of b (0 .. 255 there): the
     // multiply-add of 16-bit halves, a's high half being 0.

@@ -99,6 +99,13 @@ struct RunIo {
     bool stdout_pipe = false;
 };
 
+// The command as one line, for failure messages.
+inline std::string command_line(const std::vector<std::string> &args) {
+    std::string line;
+    for (const std::string &a : args) line += a + " ";
+    return line;
+}
+
 inline RunResult run(const std::vector<std::string> &args, const RunIo &io) {
     ScratchDir dir;
     const std::string out_path =

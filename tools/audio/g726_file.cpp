@@ -69,10 +69,7 @@ G726FileReader::G726FileReader(std::istream &in) : in_(in) {
     const wav::Format &f = wav_->format();
     if (f.encoding != wav::Encoding::g726)
         throw tool::Error("a WAV file of " + std::to_string(f.bits_per_sample) + "-bit " +
-                          (f.encoding == wav::Encoding::pcm_float ? "float"
-                           : f.encoding == wav::Encoding::alaw    ? "A-law"
-                           : f.encoding == wav::Encoding::mulaw   ? "mu-law"
-                                                                  : "PCM") +
+                          wav::encoding_name(f.encoding) +
                           " audio, not G.726; encode it with g726enc");
     bits_ = f.bits_per_sample;
     sample_rate_ = f.sample_rate;

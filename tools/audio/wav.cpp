@@ -363,6 +363,11 @@ std::vector<double> Reader::read_all() {
     return out;
 }
 
+const char *encoding_name(Encoding e) {
+    static const char *const names[] = {"PCM", "float", "A-law", "mu-law", "G.726"};
+    return names[static_cast<int>(e)];
+}
+
 int16_t to_pcm16(double v) {
     return static_cast<int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L));
 }

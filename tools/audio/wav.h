@@ -27,6 +27,9 @@ class FormatError : public tool::Error {
 
 enum class Encoding { pcm_int, pcm_float, alaw, mulaw, g726 };
 
+// "PCM", "float", "A-law", "mu-law", "G.726": for messages.
+const char *encoding_name(Encoding e);
+
 // Format tags of the codecs the tools write or name.
 inline constexpr uint16_t kFormatAlaw = 0x0006;
 inline constexpr uint16_t kFormatMulaw = 0x0007;

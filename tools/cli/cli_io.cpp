@@ -461,4 +461,25 @@ PrefixedStream::PrefixedStream(std::vector<uint8_t> head, std::istream &rest)
     rdbuf(&buffer_);
 }
 
+HeadedInput::HeadedInput(const std::string &path) : input_(path) {
+    // RIFF/WAVE and AU files are told by their first 12 bytes.
+    std::vector<uint8_t> head(12);
+    input_.stream().read(reinterpret_cast<char *>(head.data()),
+                         static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(input_.stream().gcount()));
+    if (input_.stream().bad()) throw tool::Error("cannot read " + name() + ": " + errno_text());
+    kind_ = container_kind(head.data(), head.size());
+    joined_.emplace(std::move(head), input_.stream());
+}
+
+size_t HeadedInput::read(void *out, size_t max) {
+    joined_->read(static_cast<char *>(out), static_cast<std::streamsize>(max));
+    check();
+    return static_cast<size_t>(joined_->gcount());
+}
+
+void HeadedInput::check() const {
+    if (joined_->bad()) throw tool::Error("cannot read " + name() + ": " + errno_text());
+}
+
 }  // namespace cli

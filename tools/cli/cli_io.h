@@ -146,6 +146,29 @@ class PrefixedStream : public std::istream {
     Buffer buffer_;
 };
 
+// An input whose first bytes were read to tell what it holds, and put back
+// in front of the rest.
+class HeadedInput {
+  public:
+    explicit HeadedInput(const std::string &path);
+
+    Input &input() { return input_; }
+    const std::string &name() const { return input_.name(); }
+    // What the first bytes say the input is, as container_of_file says it.
+    const std::string &kind() const { return kind_; }
+    // The whole input, its first bytes included.
+    std::istream &stream() { return *joined_; }
+    // Reads up to max bytes; returns how many, 0 at the end.
+    size_t read(void *out, size_t max);
+    // A failed read so far, as a tool::Error naming the input.
+    void check() const;
+
+  private:
+    Input input_;
+    std::string kind_;
+    std::optional<PrefixedStream> joined_;
+};
+
 // What the regular file at path holds, by its first bytes: "a WAV file",
 // "a RIFF file", "an AU file", "" for anything else; nullopt when path is
 // not a regular file with something in it that can be read.

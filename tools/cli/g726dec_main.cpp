@@ -1,4 +1,5 @@
-// g726dec - decode a raw G.726 stream to a WAV (or raw 16-bit) file
+// g726dec - decode a G.726 stream, raw or in a WAV or AU file, to 16-bit PCM,
+// A-law or mu-law, in a WAV file or raw
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstring>
@@ -27,9 +28,6 @@ struct Options {
     bool raw = false, quiet = false, detect = false, force = false, no_clobber = false;
 };
 
-// RIFF/WAVE and AU files are told by their first 12 bytes.
-constexpr size_t kHeadBytes = 12;
-
 bool is_auto(const std::string &value) {
     return cli::lower_case(value) == "auto";
 }
@@ -57,45 +55,33 @@ std::string output_extension(const Options &o) {
     }
 }
 
-// The input: a raw stream, or a WAV or AU file holding one, read through
-// its first bytes (read to tell which) put back in front.
+// The input: a raw stream, or a WAV or AU file holding one.
 class StreamInput {
   public:
-    explicit StreamInput(const std::string &path) : input_(path) {
-        std::vector<uint8_t> head(kHeadBytes);
-        input_.stream().read(reinterpret_cast<char *>(head.data()),
-                             static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<size_t>(input_.stream().gcount()));
-        check_read(input_.stream());
-        const std::string kind = container_kind(head.data(), head.size());
-        joined_.emplace(std::move(head), input_.stream());
-        if (kind == "a RIFF file")
+    explicit StreamInput(const std::string &path) : in_(path) {
+        if (in_.kind() == "a RIFF file")
             throw tool::Error(name() +
                               " is a RIFF file that is not WAV; g726dec reads G.726, raw or in a "
                               "WAV or AU file");
-        if (kind.empty()) return;
+        if (in_.kind().empty()) return;
         try {
-            file_.emplace(*joined_);
+            file_.emplace(in_.stream());
         } catch (const tool::Error &e) {
             throw tool::Error(name() + ": " + e.what());
         }
     }
 
-    cli::Input &input() { return input_; }
-    const std::string &name() const { return input_.name(); }
+    cli::Input &input() { return in_.input(); }
+    const std::string &name() const { return in_.name(); }
     // The file the stream is in, or null for a raw stream.
     const G726FileReader *file() const { return file_ ? &*file_ : nullptr; }
 
     // Reads up to max bytes of the stream; 0 at its end.
     size_t read(uint8_t *out, size_t max) {
-        if (file_) {
-            const size_t got = file_->read(out, max);
-            check_read(*joined_);
-            return got;
-        }
-        joined_->read(reinterpret_cast<char *>(out), static_cast<std::streamsize>(max));
-        check_read(*joined_);
-        return static_cast<size_t>(joined_->gcount());
+        if (!file_) return in_.read(out, max);
+        const size_t got = file_->read(out, max);
+        in_.check();
+        return got;
     }
 
     // Reads on to `limit` bytes in all (or the stream's end).
@@ -106,12 +92,7 @@ class StreamInput {
     }
 
   private:
-    void check_read(const std::istream &in) const {
-        if (in.bad()) throw tool::Error("cannot read " + name() + ": " + cli::errno_text());
-    }
-
-    cli::Input input_;
-    std::optional<cli::PrefixedStream> joined_;
+    cli::HeadedInput in_;
     std::optional<G726FileReader> file_;
 };
 
@@ -184,21 +165,20 @@ void print_ranking(const Detection &d) {
 // stands out but the packing does not, packing=unknown with the rate's
 // margin; else cannot tell (why).
 void print_verdict(const Detection &d) {
-    if (d.rate_known && !d.known) {
-        const Reading &best = d.ranked.front();
-        const std::string skip =
-            best.align ? " skip-bits=" + std::to_string(best.align) : std::string();
-        std::printf("rate=%d packing=unknown%s margin=%.3f narrow\n", best.bits * 8, skip.c_str(),
-                    d.rate_margin);
-    } else if (d.known) {
-        const Reading &best = d.ranked.front();
-        const std::string skip =
-            best.align ? " skip-bits=" + std::to_string(best.align) : std::string();
+    if (!d.rate_known) {
+        std::printf("cannot tell (%s)\n", d.reason.c_str());
+        return;
+    }
+    const Reading &best = d.ranked.front();
+    const std::string skip =
+        best.align ? " skip-bits=" + std::to_string(best.align) : std::string();
+    if (d.known) {
         std::printf("rate=%d packing=%s%s margin=%.3f %s\n", best.bits * 8,
                     packing_name(best.packing), skip.c_str(), d.margin,
                     d.clear ? "clear" : "narrow");
     } else {
-        std::printf("cannot tell (%s)\n", d.reason.c_str());
+        std::printf("rate=%d packing=unknown%s margin=%.3f narrow\n", best.bits * 8, skip.c_str(),
+                    d.rate_margin);
     }
 }
 

@@ -1,4 +1,5 @@
-// g726enc - encode a WAV (or raw 16-bit) file to a raw G.726 stream
+// g726enc - encode a WAV file or raw samples to a G.726 stream, raw or in a WAV
+// or AU file
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -119,11 +120,10 @@ class SampleSource {
                    channels_text(raw_->channels);
         }
         const wav::Format &f = wav_->format();
-        static const char *const names[] = {"PCM", "float", "A-law", "mu-law", "G.726"};
         return std::to_string(f.sample_rate) + " Hz" +
                (resampler_ ? " \u2192 " + std::to_string(kRate) + " Hz" : "") + ", " +
                channels_text(f.channels) + ", " + std::to_string(f.bits_per_sample) + "-bit " +
-               names[static_cast<int>(f.encoding)];
+               wav::encoding_name(f.encoding);
     }
     bool truncated() const { return wav_ && wav_->truncated(); }
     bool partial_frame() const { return partial_frame_; }
@@ -344,29 +344,27 @@ std::vector<uint8_t> container_header(Container c, int bits, Packing packing, ui
 
 // The input's samples: a WAV file, or raw samples with --raw. Other files
 // are named for what they hold.
-SampleSource open_source(const Options &o, cli::Input &input,
-                         std::optional<cli::PrefixedStream> &joined) {
+SampleSource open_source(const Options &o, cli::HeadedInput &input) {
     std::optional<RawLayout> raw;
     if (o.raw) {
         if (o.raw_channels == 0)
             throw tool::Error("--raw-channels must be 1 or more", tool::kExitUsage);
         raw = RawLayout{raw_format(o.raw_format), o.raw_rate, o.raw_channels};
     }
-    std::vector<uint8_t> head(12);
-    input.stream().read(reinterpret_cast<char *>(head.data()),
-                        static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(input.stream().gcount()));
-    const std::string kind = container_kind(head.data(), head.size());
-    joined.emplace(std::move(head), input.stream());
-    if (!o.raw && kind == "an AU file") {
-        const au::Header h = au::read_header(*joined);
-        if (au::g726_bits(h.encoding) != 0)
+    if (!o.raw && input.kind() == "an AU file") {
+        std::optional<au::Header> h;
+        try {
+            h = au::read_header(input.stream());
+        } catch (const tool::Error &e) {
+            throw tool::Error(input.name() + ": " + e.what());
+        }
+        if (au::g726_bits(h->encoding) != 0)
             throw tool::Error(input.name() + ": holds G.726 already; decode it with g726dec");
-        throw tool::Error(input.name() + ": an AU file of " + au::encoding_name(h.encoding) +
+        throw tool::Error(input.name() + ": an AU file of " + au::encoding_name(h->encoding) +
                           "; g726enc reads WAV files, or raw samples with --raw");
     }
     try {
-        return SampleSource(*joined, raw);
+        return SampleSource(input.stream(), raw);
     } catch (const wav::FormatError &e) {
         const std::string what = e.what();
         const bool not_wav = what.rfind("not a WAV file", 0) == 0;
@@ -383,10 +381,10 @@ int run(const Options &o) {
     if (container == Container::au && au::g726_encoding(bits) == 0)
         throw tool::Error("AU files have no encoding for 16 kbit/s G.726; write raw or WAV",
                           tool::kExitUsage);
-    cli::Input input(o.input);
-    std::optional<cli::PrefixedStream> joined;
-    SampleSource source = open_source(o, input, joined);
-    cli::Output output(o.output, input, {container != Container::raw, o.force, o.no_clobber});
+    cli::HeadedInput input(o.input);
+    SampleSource source = open_source(o, input);
+    cli::Output output(o.output, input.input(),
+                       {container != Container::raw, o.force, o.no_clobber});
 
     // A header is written first and patched with the sizes at the end where
     // the output can seek; a pipe gets one of unknown length.
@@ -406,8 +404,7 @@ int run(const Options &o) {
         } catch (const std::runtime_error &e) {
             throw tool::Error(input.name() + ": " + e.what());
         }
-        if (joined->bad())
-            throw tool::Error("cannot read " + input.name() + ": " + cli::errno_text());
+        input.check();
         total += samples.size();
         const std::vector<uint8_t> &out = encoder.encode(samples);
         output.write(out);

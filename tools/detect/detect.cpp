@@ -251,7 +251,8 @@ Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bi
 }
 
 Detection detect_packing(const uint8_t *bytes, size_t size, int bits, const DetectorModel &model) {
-    std::vector<Reading> readings = measure_readings(bytes, size, bits, std::nullopt, model);
-    std::erase_if(readings, [](const Reading &r) { return r.align != 0; });
+    std::vector<Reading> readings;
+    for (Packing p : {Packing::msb, Packing::lsb})
+        readings.push_back(measure(bytes, size, bits, p, 0, model));
     return rank_readings(std::move(readings), size, model);
 }

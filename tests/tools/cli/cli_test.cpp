@@ -245,8 +245,7 @@ TEST(Tools, BadInputsAndOptions) {
     };
     for (const Case &c : cases) {
         const RunResult r = run(c.args);
-        std::string line;
-        for (const std::string &a : c.args) line += a + " ";
+        const std::string line = tool_test::command_line(c.args);
         EXPECT_EQ(r.exit_code, c.exit_code) << line << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << line << "\n" << r.err;
         // One line, naming the tool.
@@ -349,8 +348,7 @@ TEST(Tools, KeepsAFileOfAnotherKind) {
         args.push_back("-o");
         args.push_back(out.string());
         const RunResult r = run(args);
-        std::string line;
-        for (const std::string &a : args) line += a + " ";
+        const std::string line = tool_test::command_line(args);
         EXPECT_EQ(r.exit_code, c.exit_code) << line << r.err;
         if (c.exit_code == 0) {
             EXPECT_NE(read_file(out), c.existing) << line;

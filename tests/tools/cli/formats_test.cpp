@@ -26,18 +26,48 @@ const std::string kVoice = EXAMPLE_WAV;
 
 void expect_ok(const std::vector<std::string> &args) {
     const RunResult r = run(args);
-    std::string line;
-    for (const std::string &a : args) line += a + " ";
-    ASSERT_EQ(r.exit_code, 0) << line << "\n" << r.err;
+    ASSERT_EQ(r.exit_code, 0) << tool_test::command_line(args) << "\n" << r.err;
 }
 
 void expect_error(const std::vector<std::string> &args, const std::string &message) {
     const RunResult r = run(args);
-    std::string line;
-    for (const std::string &a : args) line += a + " ";
+    const std::string line = tool_test::command_line(args);
     EXPECT_EQ(r.exit_code, 1) << line << "\n" << r.err;
     EXPECT_NE(r.err.find(message), std::string::npos) << line << "\n" << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << "\n" << r.err;
+}
+
+// Every file g726enc writes: a container, a rate and a packing (AU has no
+// encoding for 16 kbit/s).
+struct FileCase {
+    std::string container;
+    int rate;
+    std::string packing;
+};
+
+std::vector<FileCase> file_cases() {
+    std::vector<FileCase> cases;
+    for (const char *container : {"wav", "au"})
+        for (int rate : {16, 24, 32, 40})
+            for (const char *packing : {"msb", "lsb"})
+                if (!(container[0] == 'a' && rate == 16))
+                    cases.push_back({container, rate, packing});
+    return cases;
+}
+
+// Encodes the WAV file `in` raw and into x.wav or x.au, as the case says,
+// and checks that g726dec reads the file back without options as it decodes
+// the raw stream with -r and -p. Returns the file's name.
+std::string check_reads_back(const ScratchDir &dir, const std::string &in, const FileCase &c) {
+    const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.wav").string(),
+                      got = (dir / "got.wav").string(), r = std::to_string(c.rate);
+    const std::string file = (dir / ("x." + c.container)).string();
+    expect_ok({kEnc, "-q", "-f", "-r", r, "-p", c.packing, in, raw});
+    expect_ok({kDec, "-q", "-f", "-r", r, "-p", c.packing, raw, expected});
+    expect_ok({kEnc, "-q", "-f", "-r", r, "-p", c.packing, in, file});  // the container by name
+    expect_ok({kDec, "-q", "-f", file, got});
+    EXPECT_EQ(read_file(got), read_file(expected));
+    return file;
 }
 
 // Every container, width and packing g726enc writes, read back by g726dec
@@ -46,37 +76,25 @@ TEST(Formats, ContainersRoundTripInEveryPacking) {
     ScratchDir dir;
     const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.wav").string(),
                       got = (dir / "got.wav").string();
-    for (const char *container : {"wav", "au"}) {
-        for (int rate : {16, 24, 32, 40}) {
-            if (std::string(container) == "au" && rate == 16) continue;
-            for (const char *packing : {"msb", "lsb"}) {
-                SCOPED_TRACE(std::string(container) + " " + std::to_string(rate) + " " + packing);
-                const std::string r = std::to_string(rate);
-                const std::string file = (dir / ("x." + std::string(container))).string();
-                expect_ok({kEnc, "-q", "-f", "-r", r, "-p", packing, kVoice, raw});
-                expect_ok({kDec, "-q", "-f", "-r", r, "-p", packing, raw, expected});
-                // The container from the name, and from --container.
-                expect_ok({kEnc, "-q", "-f", "-r", r, "-p", packing, kVoice, file});
-                expect_ok({kDec, "-q", "-f", file, got});
-                EXPECT_EQ(read_file(got), read_file(expected));
-                // The stream is the file's last bytes, but for a WAV file's pad byte.
-                const Bytes whole = read_file(file), stream = read_file(raw);
-                const long pad = container[0] == 'w' ? static_cast<long>(stream.size() % 2) : 0;
-                EXPECT_EQ(
-                    Bytes(whole.end() - static_cast<long>(stream.size()) - pad, whole.end() - pad),
-                    stream);
-                expect_ok({kEnc, "-q", "-f", "--container", container, "-r", r, "-p", packing,
-                           kVoice, (dir / "named").string()});
-                EXPECT_EQ(read_file(dir / "named"), read_file(file));
-                // Format tag 0x0064, as other recorders write G.726, reads alike.
-                if (container[0] == 'w') {
-                    Bytes tagged = whole;
-                    tagged[20] = 0x64;
-                    write_file(dir / "tagged.wav", tagged);
-                    expect_ok({kDec, "-q", "-f", (dir / "tagged.wav").string(), got});
-                    EXPECT_EQ(read_file(got), read_file(expected));
-                }
-            }
+    for (const FileCase &c : file_cases()) {
+        SCOPED_TRACE(c.container + " " + std::to_string(c.rate) + " " + c.packing);
+        const std::string file = check_reads_back(dir, kVoice, c);
+        // The stream is the file's last bytes, but for a WAV file's pad byte.
+        const Bytes whole = read_file(file), stream = read_file(raw);
+        const bool wav = c.container == "wav";
+        const long pad = wav ? static_cast<long>(stream.size() % 2) : 0;
+        EXPECT_EQ(Bytes(whole.end() - static_cast<long>(stream.size()) - pad, whole.end() - pad),
+                  stream);
+        expect_ok({kEnc, "-q", "-f", "--container", c.container, "-r", std::to_string(c.rate), "-p",
+                   c.packing, kVoice, (dir / "named").string()});
+        EXPECT_EQ(read_file(dir / "named"), whole);
+        // Format tag 0x0064, as other recorders write G.726, reads alike.
+        if (wav) {
+            Bytes tagged = whole;
+            tagged[20] = 0x64;
+            write_file(dir / "tagged.wav", tagged);
+            expect_ok({kDec, "-q", "-f", (dir / "tagged.wav").string(), got});
+            EXPECT_EQ(read_file(got), read_file(expected));
         }
     }
     // Through a pipe, with the header of a stream of unknown length.
@@ -99,27 +117,15 @@ TEST(Formats, RecordedPackingHoldsOnAnySignal) {
         {"DTMF", [](int k) { return 0.25 * (std::sin(k * 0.5474) + std::sin(k * 0.9499)); }},
         {"square", [](int k) { return (k / 20) % 2 ? 1.0 : -1.0; }},
         {"silence", [](int) { return 0.0; }}};
-    const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.wav").string(),
-                      got = (dir / "got.wav").string(), in = (dir / "in.wav").string();
+    const std::string in = (dir / "in.wav").string();
     for (const auto &[name, signal] : signals) {
         std::vector<double> samples;
         for (int k = 0; k < 24000; ++k) samples.push_back(signal(k));
         write_file(in, tool_test::build_wav({1, 1, 8000, 16}, samples));
-        for (int rate : {16, 24, 32, 40}) {
-            for (const char *packing : {"msb", "lsb"}) {
-                for (const char *container : {"wav", "au"}) {
-                    if (std::string(container) == "au" && rate == 16) continue;
-                    SCOPED_TRACE(std::string(name) + " " + std::to_string(rate) + " " + packing +
-                                 " " + container);
-                    const std::string r = std::to_string(rate);
-                    const std::string file = (dir / ("x." + std::string(container))).string();
-                    expect_ok({kEnc, "-q", "-f", "-r", r, "-p", packing, in, raw});
-                    expect_ok({kDec, "-q", "-f", "-r", r, "-p", packing, raw, expected});
-                    expect_ok({kEnc, "-q", "-f", "-r", r, "-p", packing, in, file});
-                    expect_ok({kDec, "-q", "-f", file, got});
-                    EXPECT_EQ(read_file(got), read_file(expected));
-                }
-            }
+        for (const FileCase &c : file_cases()) {
+            SCOPED_TRACE(std::string(name) + " " + c.container + " " + std::to_string(c.rate) +
+                         " " + c.packing);
+            check_reads_back(dir, in, c);
         }
     }
 }
