@@ -291,6 +291,20 @@ G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename 
     return sr;
 }
 
+// Minus the number of decision levels First .. First + Count - 1 below dln
+// in every lane: the compares' all-ones masks summed as a balanced tree,
+// unfolded at compile time (a loop over an array of masks is one that GCC
+// leaves rolled, with the masks on the stack).
+template <int Bits, int First, int Count, class O>
+G726_ALWAYS_INLINE typename O::V g726_lane_levels_below(typename O::V dln) {
+    if constexpr (Count == 1) {
+        return O::cmpgt(dln, O::set1(g726_width<Bits>::tables.levels[First]));
+    } else {
+        return O::add(g726_lane_levels_below<Bits, First, Count / 2, O>(dln),
+                      g726_lane_levels_below<Bits, First + Count / 2, Count - Count / 2, O>(dln));
+    }
+}
+
 // One sample of every lane through the encoder: its codeword.
 template <int Bits, class O>
 G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename O::V sample) {
@@ -307,14 +321,8 @@ G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename
     const V log =
         O::max(O::sub(O::template srl<16>(O::float_bits(m)), O::set1(127 << 7)), O::zero());
     const V dln = O::sub(log, O::template sra<2>(s.y));
-    // QUAN: the number of decision levels below dln, summed as a tree.
-    V below[T::levels];
-    for (int k = 0; k < T::levels; ++k)
-        below[k] = O::cmpgt(dln, O::set1(g726_width<Bits>::tables.levels[k]));
-    for (int width = 1; width < T::levels; width *= 2)
-        for (int k = 0; k + width < T::levels; k += 2 * width)
-            below[k] = O::add(below[k], below[k + width]);
-    const V interval = O::sub(O::zero(), below[0]);
+    // QUAN: the number of decision levels below dln.
+    const V interval = O::sub(O::zero(), g726_lane_levels_below<Bits, 0, T::levels, O>(dln));
     const V negative = O::template sra<31>(d);
     const V mask = O::set1((1 << Bits) - 1);
     // Negative: the one's complement. Non-negative in the lowest interval:
