@@ -191,16 +191,16 @@ G726_ALWAYS_INLINE typename O::V g726_lane_sign(typename O::V v) {
     return O::sub(O::cmpgt(O::zero(), v), O::cmpgt(v, O::zero()));
 }
 
-// The decoder's half of G.726 for codeword I (2..5 bits) in every lane:
-// reconstruction, transition, predictor, histories, speed control, scale
-// factors, and the next se and y. Returns the reconstructed signal sr.
+// The decoder's half of G.726 in every lane, for a codeword given as its
+// magnitude index (its low bits, one's complemented when it is negative)
+// and its sign (all ones when negative): reconstruction, transition,
+// predictor, histories, speed control, scale factors, and the next se and
+// y. Returns the reconstructed signal sr.
 template <int Bits, class O>
-G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename O::V I) {
+G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename O::V index,
+                                                 typename O::V neg) {
     using V = typename O::V;
     using T = g726_lane_tables<Bits>;
-    const V sgn = O::template srl<Bits - 1>(I);  // 1 for a negative codeword
-    const V neg = O::sub(O::zero(), sgn);        // all ones for a negative codeword
-    const V index = O::bit_and(O::bit_xor(I, neg), O::set1(T::indices - 1));
     const V dqln = O::template lookup<T::indices>(T::by_index.dqln, index);
 
     // ADDA, ANTILOG.
@@ -327,9 +327,16 @@ G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename
     const V mask = O::set1((1 << Bits) - 1);
     // Negative: the one's complement. Non-negative in the lowest interval:
     // all ones at widths 3..5 (no all-zero codeword), 0 at width 2.
+    // The interval is the codeword's magnitude index, and the adaptation
+    // starts from it (and the sign) without waiting for the codeword.
     V code = O::select(negative, O::sub(mask, interval), interval);
-    if constexpr (Bits != 2) code = O::select(O::cmpeq(code, O::zero()), mask, code);
-    g726_lane_adapt<Bits>(s, code);
+    V neg = negative;
+    if constexpr (Bits != 2) {
+        const V lowest = O::cmpeq(interval, O::zero());
+        neg = O::bit_or(negative, lowest);
+        code = O::select(lowest, mask, code);
+    }
+    g726_lane_adapt<Bits>(s, interval, neg);
     return code;
 }
 
@@ -337,6 +344,9 @@ G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename
 // sample, four times the reconstructed signal, clamped.
 template <int Bits, class O>
 G726_ALWAYS_INLINE typename O::V g726_lane_decode(g726_lane_vars<O> &s, typename O::V code) {
-    const typename O::V sr = g726_lane_adapt<Bits>(s, code);
+    using V = typename O::V;
+    const V neg = O::sub(O::zero(), O::template srl<Bits - 1>(code));
+    const V index = O::bit_and(O::bit_xor(code, neg), O::set1(g726_lane_tables<Bits>::indices - 1));
+    const V sr = g726_lane_adapt<Bits>(s, index, neg);
     return O::clamp(O::template shl<2>(sr), -32768, 32767);
 }

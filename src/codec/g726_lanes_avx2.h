@@ -40,8 +40,17 @@ struct g726_avx2_lanes {
     G726_AVX2_INLINE static V zero() {
         return {_mm256_setzero_si256(), _mm256_setzero_si256()};
     }
+    // A constant the compiler must keep, in a register or a stack slot of
+    // its own, instead of folding a load from the constant pool into every
+    // use: GCC would load each constant twice, once for each half, and
+    // loads are what a step is short of (about a tenth faster at 40 kbit/s).
+    G726_AVX2_INLINE static __m256i splat(int32_t x) {
+        __m256i v = g726_splat(x);
+        __asm__("" : "+x"(v));
+        return v;
+    }
     G726_AVX2_INLINE static V set1(int32_t x) {
-        const __m256i v = g726_splat(x);
+        const __m256i v = splat(x);
         return {v, v};
     }
 
@@ -61,13 +70,13 @@ struct g726_avx2_lanes {
     // The low 16 bits of each lane as a signed value: the multiply-add of
     // 16-bit halves, by 1 for the low half and 0 for the high one.
     G726_AVX2_INLINE static V wrap16(V a) {
-        const __m256i low = g726_splat(1);
+        const __m256i low = splat(1);
         return {_mm256_madd_epi16(a.lo, low), _mm256_madd_epi16(a.hi, low)};
     }
     // a, negated where s is negative: the sign instruction, with s made
     // nonzero so that it never clears a lane.
     G726_AVX2_INLINE static V negate_where_negative(V a, V s) {
-        const __m256i one = g726_splat(1);
+        const __m256i one = splat(1);
         return {_mm256_sign_epi32(a.lo, _mm256_or_si256(s.lo, one)),
                 _mm256_sign_epi32(a.hi, _mm256_or_si256(s.hi, one))};
     }
