@@ -317,10 +317,13 @@ G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename
     const V m = O::min_u(O::abs(d), O::set1(G726_MAX_MAGNITUDE));
     // LOG: with the float's biased exponent and its top seven fraction bits
     // side by side, bits >> 16 is the log with 7 fractional bits plus
-    // 127 << 7 (for m >= 1; m = 0 gives 0).
-    const V log =
-        O::max(O::sub(O::template srl<16>(O::float_bits(m)), O::set1(127 << 7)), O::zero());
-    const V dln = O::sub(log, O::template sra<2>(s.y));
+    // 127 << 7, for m >= 1. The log of 0 is 0, but no decision level is
+    // below -125 and y / 4 is at least 136, so a dln of 0 - y / 4 is below
+    // every level, as is the far lower one m = 0 gives here; the offset and
+    // y / 4, known before the sample, are subtracted as one.
+    static_assert(g726_width<Bits>::tables.levels[0] + (G726_SCALE_MIN >> 2) > 0);
+    const V dln = O::sub(O::template srl<16>(O::float_bits(m)),
+                         O::add(O::template sra<2>(s.y), O::set1(127 << 7)));
     // QUAN: the number of decision levels below dln.
     const V interval = O::sub(O::zero(), g726_lane_levels_below<Bits, 0, T::levels, O>(dln));
     const V negative = O::template sra<31>(d);
