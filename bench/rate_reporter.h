@@ -11,11 +11,24 @@
 
 class RateReporter : public benchmark::ConsoleReporter {
   public:
+    // With --benchmark_repetitions, a benchmark's rate is the median of its
+    // repetitions (with --benchmark_enable_random_interleaving those of all
+    // benchmarks are shuffled together, so that a change in the machine's
+    // load falls on every benchmark alike and the ratios keep).
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (run.error_occurred) continue;
             const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+            if (it == run.counters.end()) continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    rates_[name] = it->second.value;
+                    medians_[name] = true;
+                }
+            } else if (!medians_[name]) {
+                rates_[name] = it->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -29,6 +42,7 @@ class RateReporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double> rates_;
+    std::map<std::string, bool> medians_;
 };
 
 // Runs the registered benchmarks with Reporter (a RateReporter with a
