@@ -26,6 +26,10 @@ G726_ALWAYS_INLINE void g726_lane_encode_run(g726_lane_state *state, const int16
     g726_lane_vars<O> s;
     s.load(*state);
     for (int32_t k = 0; k < n; ++k) {
+        // Rows of a caller's interleaved frame are a whole row of every
+        // channel apart, a stride the hardware prefetchers may not follow
+        // (rows gathered from planar input are packed, and in the cache).
+        if (row_stride != G726_LANES) __builtin_prefetch(samples + (k + 8) * row_stride);
         const typename O::V code =
             g726_lane_encode<Bits>(s, O::load_samples(samples + k * row_stride));
         O::store_codes(codes + G726_LANES * k, code);
