@@ -46,6 +46,29 @@ double pair_seam(const std::vector<uint8_t> &codes, int bits) {
     return distance;
 }
 
+// The share of a signal's energy that a 4th-order linear predictor leaves
+// (Levinson's recursion on the autocorrelation), 1 for silence.
+double prediction_residual(const std::vector<int16_t> &x) {
+    double r[5] = {};
+    for (size_t n = 0; n < x.size(); ++n)
+        for (size_t k = 0; k < 5 && k <= n; ++k)
+            r[k] += static_cast<double>(x[n]) * static_cast<double>(x[n - k]);
+    if (r[0] <= 0) return 1;
+    double a[5] = {1, 0, 0, 0, 0}, error = r[0];
+    for (int m = 1; m <= 4; ++m) {
+        double acc = r[m];
+        for (int k = 1; k < m; ++k) acc += a[k] * r[m - k];
+        const double reflection = -acc / error;
+        double previous[5];
+        std::copy(a, a + 5, previous);
+        for (int k = 1; k < m; ++k) a[k] = previous[k] + reflection * previous[m - k];
+        a[m] = reflection;
+        error *= 1 - reflection * reflection;
+        if (error <= 0) return 0;
+    }
+    return error / r[0];
+}
+
 Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
                 const DetectorModel &model) {
     std::vector<uint8_t> codes;
@@ -99,6 +122,7 @@ Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, in
     r.f.seam = 8 % bits == 0 ? pair_seam(codes, bits) : 0;
     const auto [low, high] = std::minmax_element(ll_phase.begin(), ll_phase.end());
     r.f.spread = (*high - *low) * static_cast<double>(per_byte) / count / bits;
+    r.residual = prediction_residual(decoded);
     return r;
 }
 
@@ -107,6 +131,24 @@ double weighted(const ReadingFeatures &f, const double *weights) {
     double s = 0;
     for (int k = 0; k < kFeatureCount; ++k) s += weights[k] * x[k];
     return s;
+}
+
+// A stream's packing-stage evidence grows with its length only if it is
+// added up: the stage's features are averages over the stream (and a
+// long stream's averages mix its loud and quiet stretches), so its lead
+// does not. Each half-second block is judged on its own and the scores
+// are summed; over the square root of the number of blocks, a reading's
+// lead over its other packing then grows as the square root of the
+// stream's length where the blocks agree, and not where they do not.
+void add_block_score(Reading &r, const uint8_t *bytes, size_t size, const DetectorModel &model) {
+    const size_t block = kBlockCodewords * static_cast<size_t>(r.bits) / 8;
+    const double *w = model.packing_weights[r.bits - 2];
+    double sum = 0;
+    int n = 0;
+    for (size_t at = 0; at + block <= size; at += block, ++n)
+        sum += weighted(measure(bytes + at, block, r.bits, r.packing, 0, model).f, w);
+    r.blocks = n;
+    r.block_score = n > 0 ? sum / std::sqrt(static_cast<double>(n)) : 0;
 }
 
 // " +2 bits" after the rate, or nothing.
@@ -151,8 +193,10 @@ std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size, std::op
         const int alignments = 8 % b == 0 ? 1 : b;
         for (Packing p : {Packing::msb, Packing::lsb}) {
             if (packing && *packing != p) continue;
-            for (int align = 0; align < alignments; ++align)
+            for (int align = 0; align < alignments; ++align) {
                 readings.push_back(measure(bytes, size, b, p, align, model));
+                if (8 % b == 0) add_block_score(readings.back(), bytes, size, model);
+            }
         }
     }
     return readings;
@@ -175,8 +219,8 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         taken[i] = taken[other] = true;
         Reading first = readings[i], second = readings[other];
         const double *w = model.packing_weights[first.bits - 2];
-        first.packing_score = weighted(first.f, w);
-        second.packing_score = weighted(second.f, w);
+        first.packing_score = first.blocks >= 2 ? first.block_score : weighted(first.f, w);
+        second.packing_score = second.blocks >= 2 ? second.block_score : weighted(second.f, w);
         first.group_score = second.group_score = std::max(first.score, second.score);
         double lead = INFINITY;
         if (other != i) {
@@ -202,6 +246,12 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         rival == d.ranked.end() ? INFINITY : group_score(d.ranked.begin()) - group_score(rival);
     d.margin = std::min(d.rate_margin, d.packing_margin);
     const int w = best.bits - 2;
+    const bool by_blocks = best.blocks >= 2;
+    const double packing_clear = by_blocks ? kBlockClear : model.packing_clear[w];
+    const double packing_narrow = by_blocks ? kBlockNarrow : model.packing_narrow[w];
+    // The reading's other packing, when it was measured.
+    const Reading *partner =
+        d.ranked.size() > 1 && same_group(d.ranked[1], best) ? &d.ranked[1] : nullptr;
     if (size < kMinBytes) {
         d.reason = "too short";
     } else if (best.silent) {
@@ -210,14 +260,18 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         d.reason = "no reading decodes to anything like coded audio";
     } else if (d.rate_margin < model.rate_narrow) {
         d.reason = reading_name(best) + " and " + reading_name(*rival) + " score alike";
-    } else if (d.packing_margin < model.packing_narrow[w]) {
+    } else if (d.packing_margin < packing_narrow) {
         d.rate_known = true;
         d.reason = std::to_string(best.bits * 8) + " kbit/s" + alignment_suffix(best.align) +
                    ", but msb and lsb score alike";
     } else {
         d.rate_known = d.known = true;
-        d.clear = d.rate_margin >= model.rate_clear && d.packing_margin >= model.packing_clear[w] &&
-                  best.samples >= kClearSamples && best.f.r1 <= model.max_r1;
+        // A misread steady signal can outscore the right reading and still
+        // decode to a noisier signal than it: then the verdict is not clear.
+        const bool purer =
+            partner == nullptr || best.residual <= kMaxResidualRatio * partner->residual;
+        d.clear = d.rate_margin >= model.rate_clear && d.packing_margin >= packing_clear &&
+                  best.samples >= kClearSamples && best.f.r1 <= model.max_r1 && purer;
     }
     return d;
 }
@@ -252,7 +306,9 @@ Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bi
 
 Detection detect_packing(const uint8_t *bytes, size_t size, int bits, const DetectorModel &model) {
     std::vector<Reading> readings;
-    for (Packing p : {Packing::msb, Packing::lsb})
+    for (Packing p : {Packing::msb, Packing::lsb}) {
         readings.push_back(measure(bytes, size, bits, p, 0, model));
+        if (8 % bits == 0) add_block_score(readings.back(), bytes, size, model);
+    }
     return rank_readings(std::move(readings), size, model);
 }

@@ -74,7 +74,25 @@ struct Reading {
     ReadingFeatures f;
     size_t samples;
     bool silent;
+    // The share of the decoded signal's energy a 4th-order linear predictor
+    // leaves: not a fitted feature, but a check of the packing (below).
+    double residual = 1;
+    // 16 and 32 kbit/s: the packing stage's score summed over the stream's
+    // whole half-second blocks, each decoded from the coding reset, over
+    // the square root of their number (kBlockCodewords).
+    double block_score = 0;
+    int blocks = 0;
 };
+
+// Half a second of codewords: the blocks whose packing scores add up.
+inline constexpr size_t kBlockCodewords = 4000;
+// With two blocks or more, the packing of 16 and 32 kbit/s streams is
+// decided by the block scores: clear at a lead of kBlockClear, known at
+// kBlockNarrow. A right reading's decoded signal is no less predictable
+// than its other packing's by more than kMaxResidualRatio, or the verdict
+// is not clear.
+inline constexpr double kBlockClear = 4, kBlockNarrow = 1;
+inline constexpr double kMaxResidualRatio = 2.5;
 
 // The fitted parts of the detector. Scale factors are binned into kYBins;
 // logprob[bits - 2] holds, for each bin, previous codeword and codeword,
