@@ -34,10 +34,13 @@
 // the right reading should outscore each wrong one. Each stage's verdict is
 // "clear" only when its lead is at least a margin that no tuning piece of a
 // second or more reached with a wrong winner, "narrow" below that, and
-// undecided below a smaller margin. Any verdict needs a reading whose
-// codewords are at least as predictable as rightly read speech's; a clear
-// one also a second of stream and a decoded signal that is not mostly DC or
-// a slow drift.
+// undecided below a smaller margin. At 16 and 32 kbit/s, from a second of
+// stream on, the packing stage's scores are sums over half-second blocks
+// (kBlockCodewords), so that its lead grows with the stream. Any verdict
+// needs a reading whose codewords are at least as predictable as rightly
+// read speech's; a clear one also a second of stream, a decoded signal that
+// is not mostly DC or a slow drift, and one no noisier than its other
+// packing's (kMaxResidualRatio).
 #pragma once
 
 #include <array>

@@ -116,6 +116,60 @@ std::vector<Clip> synthetic_clips(uint32_t seed) {
     return clips;
 }
 
+int16_t saturate(double v) {
+    return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+}
+
+// Telephony signals, 8 s each, for the evaluation only: sines of six
+// frequencies at four levels, DTMF digits, V.21 FSK, DPSK on 1200 Hz, the
+// 2100 Hz answer tone with phase reversals, an exponential sweep, a DC
+// level, level steps, a square wave and near-silence.
+std::vector<Clip> telephony_signals() {
+    std::vector<Clip> out;
+    const size_t n = 8 * 8000;
+    auto add = [&](const std::string &name, auto f) {
+        std::vector<int16_t> s(n);
+        for (size_t i = 0; i < n; ++i) s[i] = saturate(f(static_cast<double>(i) / 8000, i));
+        out.push_back({name, "telephony", std::move(s)});
+    };
+    for (double f : {250.0, 600.0, 1200.0, 2000.0, 3000.0, 3300.0})
+        for (double a : {150.0, 1000.0, 8000.0, 25000.0})
+            add("sine", [=](double t, size_t) { return a * std::sin(2 * M_PI * f * t + 0.3); });
+    const double low[] = {697, 770, 852, 941}, high[] = {1209, 1336, 1477, 1633};
+    add("dtmf", [&](double t, size_t) {
+        const int k = static_cast<int>(t / 0.14);
+        if (t - k * 0.14 > 0.08) return 0.0;
+        return 3000 *
+               (std::sin(2 * M_PI * low[(k / 3) % 4] * t) + std::sin(2 * M_PI * high[k % 4] * t));
+    });
+    std::mt19937 rng(5);
+    std::vector<int> bits(20000);
+    for (int &b : bits) b = static_cast<int>(rng() & 1);
+    double phase = 0;
+    add("fsk", [&](double, size_t i) {
+        phase += 2 * M_PI * (bits[i * 300 / 8000] ? 980 : 1180) / 8000;
+        return 12000 * std::sin(phase);
+    });
+    add("dpsk", [&](double t, size_t i) {
+        double shift = 0;
+        for (size_t k = 0; k <= (i * 600 / 8000) % 97; ++k) shift += bits[k + 100] * M_PI / 2;
+        return 6000 * std::sin(2 * M_PI * 1200 * t + shift);
+    });
+    add("answer tone", [](double t, size_t) {
+        return 2000 * std::sin(2 * M_PI * 2100 * t + (static_cast<int>(t / 0.45) % 2) * M_PI);
+    });
+    add("sweep", [](double t, size_t) {
+        return 5000 * std::sin(2 * M_PI * 300 * (std::pow(10.0, t / 8) - 1) * 8 / std::log(10.0));
+    });
+    add("dc", [](double, size_t) { return -2000.0; });
+    add("steps", [](double t, size_t) { return static_cast<int>(t * 2) % 2 ? 12000.0 : -500.0; });
+    add("square",
+        [](double t, size_t) { return std::sin(2 * M_PI * 300 * t) >= 0 ? 16000.0 : -16000.0; });
+    std::normal_distribution<double> noise(0, 3);
+    add("near-silence", [&](double, size_t) { return noise(rng); });
+    return out;
+}
+
 std::vector<uint8_t> encode(const std::vector<int16_t> &samples, int bits, Packing packing) {
     void *enc = nullptr;
     g726_enc_init(&enc);
@@ -451,6 +505,77 @@ double percent(int n, int total) {
     return total ? 100.0 * n / total : 0;
 }
 
+// Windows taken anywhere: of the speech clips joined (as they are,
+// amplified 3 and 8 times with clipping at full scale, and at 0.03 times),
+// at random byte offsets, and of the telephony signals at three offsets,
+// at every rate and packing. Prints a table; returns the count of wrong
+// clear verdicts.
+int windows_anywhere(const std::vector<Clip> &clips) {
+    std::vector<int16_t> joined;
+    for (const Clip &c : clips)
+        if (c.kind == "speech") joined.insert(joined.end(), c.samples.begin(), c.samples.end());
+    struct Material {
+        std::string name;
+        std::vector<std::vector<int16_t>> signals;
+        bool random_offsets;
+    };
+    std::vector<Material> materials;
+    for (double gain : {1.0, 3.0, 8.0, 0.03}) {
+        std::vector<int16_t> s(joined.size());
+        for (size_t i = 0; i < s.size(); ++i) s[i] = saturate(gain * joined[i]);
+        char name[64];
+        std::snprintf(name, sizeof name, gain == 1 ? "speech" : "speech x %g", gain);
+        materials.push_back({name, {std::move(s)}, true});
+    }
+    Material telephony{"telephony signals", {}, false};
+    for (const Clip &c : telephony_signals()) telephony.signals.push_back(c.samples);
+    materials.push_back(std::move(telephony));
+
+    std::printf(
+        "\nWindows anywhere (speech: 40 a rate and packing at random byte offsets; telephony "
+        "signals: offsets 0, 1237 and 5003 bytes)\n\n");
+    std::printf(
+        "| material | window | windows | right, clear | wrong, clear | 32 kbit/s packing clear "
+        "and right |\n|---|---|---|---|---|---|\n");
+    std::mt19937 rng(20);
+    int wrong_clear = 0;
+    for (const Material &m : materials) {
+        for (double seconds : {1.0, 2.0, 5.0, 20.0}) {
+            if (!m.random_offsets && seconds > 5) continue;
+            int n = 0, right = 0, wrong = 0, n32 = 0, right32 = 0;
+            for (const std::vector<int16_t> &signal : m.signals)
+                for (int bits = 2; bits <= 5; ++bits)
+                    for (Packing p : {Packing::msb, Packing::lsb}) {
+                        const std::vector<uint8_t> stream = encode(signal, bits, p);
+                        const auto length = static_cast<size_t>(seconds * 1000 * bits);
+                        if (length > stream.size()) continue;
+                        std::vector<size_t> offsets = {0, 1237, 5003};
+                        if (m.random_offsets) {
+                            offsets.clear();
+                            std::uniform_int_distribution<size_t> at(0, stream.size() - length);
+                            for (int k = 0; k < 40; ++k) offsets.push_back(at(rng));
+                        }
+                        for (size_t offset : offsets) {
+                            if (offset + length > stream.size()) continue;
+                            const Detection d = detect_format(stream.data() + offset, length);
+                            const Reading &best = d.ranked.front();
+                            const bool is_right = best.bits == bits && best.packing == p &&
+                                                  best.align == cut_alignment(bits, offset);
+                            ++n;
+                            right += d.clear && is_right;
+                            wrong += d.clear && !is_right;
+                            if (bits == 4) ++n32, right32 += d.clear && is_right;
+                        }
+                    }
+            wrong_clear += wrong;
+            std::printf("| %s | %.0f s | %d | %.1f %% | %d | %.1f %% |\n", m.name.c_str(), seconds,
+                        n, percent(right, n), wrong, percent(right32, n32));
+        }
+    }
+    std::printf("\n");
+    return wrong_clear;
+}
+
 int evaluate(const std::vector<std::string> &dirs) {
     std::vector<Clip> clips;
     for (const std::string &d : dirs)
@@ -514,6 +639,8 @@ int evaluate(const std::vector<std::string> &dirs) {
         }
     }
 
+    const int anywhere_wrong_clear = windows_anywhere(clips);
+
     std::printf(
         "| material | piece | pieces | right, clear | right, narrow | cannot tell | wrong | of "
         "which clear |\n");
@@ -541,7 +668,7 @@ int evaluate(const std::vector<std::string> &dirs) {
         std::printf("32 kbit/s speech, %.1f s: clear and right %.1f %% of %d\n", seconds,
                     percent(rt.first, rt.second), rt.second);
     for (const std::string &w : wrong_clear) std::printf("WRONG AND CLEAR: %s\n", w.c_str());
-    return wrong_clear.empty() ? 0 : 1;
+    return wrong_clear.empty() && anywhere_wrong_clear == 0 ? 0 : 1;
 }
 
 }  // namespace
