@@ -133,24 +133,6 @@ double weighted(const ReadingFeatures &f, const double *weights) {
     return s;
 }
 
-// A stream's packing-stage evidence grows with its length only if it is
-// added up: the stage's features are averages over the stream (and a
-// long stream's averages mix its loud and quiet stretches), so its lead
-// does not. Each half-second block is judged on its own and the scores
-// are summed; over the square root of the number of blocks, a reading's
-// lead over its other packing then grows as the square root of the
-// stream's length where the blocks agree, and not where they do not.
-void add_block_score(Reading &r, const uint8_t *bytes, size_t size, const DetectorModel &model) {
-    const size_t block = kBlockCodewords * static_cast<size_t>(r.bits) / 8;
-    const double *w = model.packing_weights[r.bits - 2];
-    double sum = 0;
-    int n = 0;
-    for (size_t at = 0; at + block <= size; at += block, ++n)
-        sum += weighted(measure(bytes + at, block, r.bits, r.packing, 0, model).f, w);
-    r.blocks = n;
-    r.block_score = n > 0 ? sum / std::sqrt(static_cast<double>(n)) : 0;
-}
-
 // " +2 bits" after the rate, or nothing.
 std::string alignment_suffix(int align) {
     if (align == 0) return "";
@@ -162,6 +144,24 @@ bool same_group(const Reading &a, const Reading &b) {
 }
 
 }  // namespace
+
+// A stream's packing-stage evidence grows with its length only if it is
+// added up: the stage's features are averages over the stream (and a
+// long stream's averages mix its loud and quiet stretches), so its lead
+// does not. Each half-second block is judged on its own and the scores
+// are summed; over the square root of the number of blocks, a reading's
+// lead over its other packing then grows as the square root of the
+// stream's length where the blocks agree, and not where they do not.
+void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorModel &model) {
+    const size_t block = kBlockCodewords * static_cast<size_t>(r.bits) / 8;
+    const double *w = model.block_weights[r.bits - 2];
+    double sum = 0;
+    int n = 0;
+    for (size_t at = 0; at + block <= size; at += block, ++n)
+        sum += weighted(measure(bytes + at, block, r.bits, r.packing, 0, model).f, w);
+    r.blocks = n;
+    r.block_score = n > 0 ? sum / std::sqrt(static_cast<double>(n)) : 0;
+}
 
 void decode_reading(const std::vector<uint8_t> &codes, int bits, std::vector<int16_t> &samples,
                     std::vector<uint8_t> &bins) {
@@ -195,7 +195,7 @@ std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size, std::op
             if (packing && *packing != p) continue;
             for (int align = 0; align < alignments; ++align) {
                 readings.push_back(measure(bytes, size, b, p, align, model));
-                if (8 % b == 0) add_block_score(readings.back(), bytes, size, model);
+                if (8 % b == 0) score_blocks(readings.back(), bytes, size, model);
             }
         }
     }
@@ -247,7 +247,9 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
     d.margin = std::min(d.rate_margin, d.packing_margin);
     const int w = best.bits - 2;
     const bool by_blocks = best.blocks >= 2;
-    const double packing_clear = by_blocks ? kBlockClear : model.packing_clear[w];
+    const double packing_clear = !by_blocks        ? model.packing_clear[w]
+                                 : best.blocks < 4 ? kBlockClearShort
+                                                   : kBlockClear;
     const double packing_narrow = by_blocks ? kBlockNarrow : model.packing_narrow[w];
     // The reading's other packing, when it was measured.
     const Reading *partner =
@@ -270,8 +272,19 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         // decode to a noisier signal than it: then the verdict is not clear.
         const bool purer =
             partner == nullptr || best.residual <= kMaxResidualRatio * partner->residual;
+        // A steady tone read at a wrong width or alignment can outscore the
+        // right reading too, and then decodes to a far noisier signal than
+        // the right one.
+        double rival_residual = INFINITY;
+        for (const Reading &r : d.ranked)
+            if (!same_group(r, best) && !r.silent)
+                rival_residual = std::min(rival_residual, r.residual);
+        const bool purer_than_rivals = best.residual <= kMaxRivalResidualRatio * rival_residual;
+        // Byte-aligned widths are clear only by their blocks' evidence.
+        const bool judged = by_blocks || 8 % best.bits != 0;
         d.clear = d.rate_margin >= model.rate_clear && d.packing_margin >= packing_clear &&
-                  best.samples >= kClearSamples && best.f.r1 <= model.max_r1 && purer;
+                  best.samples >= kClearSamples && best.f.r1 <= model.max_r1 && purer &&
+                  purer_than_rivals && judged;
     }
     return d;
 }
@@ -308,7 +321,7 @@ Detection detect_packing(const uint8_t *bytes, size_t size, int bits, const Dete
     std::vector<Reading> readings;
     for (Packing p : {Packing::msb, Packing::lsb}) {
         readings.push_back(measure(bytes, size, bits, p, 0, model));
-        if (8 % bits == 0) add_block_score(readings.back(), bytes, size, model);
+        if (8 % bits == 0) score_blocks(readings.back(), bytes, size, model);
     }
     return rank_readings(std::move(readings), size, model);
 }

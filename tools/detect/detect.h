@@ -36,11 +36,13 @@
 // second or more reached with a wrong winner, "narrow" below that, and
 // undecided below a smaller margin. At 16 and 32 kbit/s, from a second of
 // stream on, the packing stage's scores are sums over half-second blocks
-// (kBlockCodewords), so that its lead grows with the stream. Any verdict
+// (kBlockCodewords) with weights of their own, fitted on blocks of tuning
+// speech at several levels, so that its lead grows with the stream and
+// holds on clipped and quiet speech. Any verdict
 // needs a reading whose codewords are at least as predictable as rightly
 // read speech's; a clear one also a second of stream, a decoded signal that
 // is not mostly DC or a slow drift, and one no noisier than its other
-// packing's (kMaxResidualRatio).
+// packing's, nor far noisier than any other reading's (kMaxResidualRatio).
 #pragma once
 
 #include <array>
@@ -90,12 +92,18 @@ struct Reading {
 // Half a second of codewords: the blocks whose packing scores add up.
 inline constexpr size_t kBlockCodewords = 4000;
 // With two blocks or more, the packing of 16 and 32 kbit/s streams is
-// decided by the block scores: clear at a lead of kBlockClear, known at
-// kBlockNarrow. A right reading's decoded signal is no less predictable
-// than its other packing's by more than kMaxResidualRatio, or the verdict
-// is not clear.
-inline constexpr double kBlockClear = 4, kBlockNarrow = 1;
-inline constexpr double kMaxResidualRatio = 2.5;
+// decided by the block scores (and only then clear): clear at a lead of
+// kBlockClear from four blocks (2 s) on, of kBlockClearShort with two or
+// three, known at kBlockNarrow. With blocks fitted on one half of the
+// tuning sources, the other half's speech (at every level) led the wrong
+// way by up to 6.2 over two blocks and 2.1 over four. A right reading's
+// decoded signal is no less predictable than its other packing's by more
+// than kMaxResidualRatio, nor than any reading of another width or
+// alignment by more than kMaxRivalResidualRatio, or the verdict is not
+// clear (rightly read tuning speech came within 4.6 times of its best
+// rival, steady tones within 13 times).
+inline constexpr double kBlockClear = 4, kBlockClearShort = 7, kBlockNarrow = 1;
+inline constexpr double kMaxResidualRatio = 2.5, kMaxRivalResidualRatio = 30;
 
 // The fitted parts of the detector. Scale factors are binned into kYBins;
 // logprob[bits - 2] holds, for each bin, previous codeword and codeword,
@@ -105,7 +113,11 @@ struct DetectorModel {
     const int8_t *logprob[4];
     double rate_weights[kFeatureCount];        // ll, r1, clipped, cyclic, seam, spread
     double packing_weights[4][kFeatureCount];  // per width
-    double rate_clear, rate_narrow;            // the rate stage's margins
+    // The packing score of a half-second block (16 and 32 kbit/s), fitted
+    // on blocks of the tuning material at several levels: the weights of
+    // a whole stream's averages are not those of a block's.
+    double block_weights[4][kFeatureCount];
+    double rate_clear, rate_narrow;  // the rate stage's margins
     double packing_clear[4], packing_narrow[4];
     double min_ll;  // any verdict's reading is at least this predictable
     double max_r1;  // ... and its decoded signal not dominated by DC and the lowest frequencies
@@ -152,6 +164,11 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
 // judged by the packing stage alone.
 Detection detect_packing(const uint8_t *bytes, size_t size, int bits,
                          const DetectorModel &model = kDetectorModel);
+
+// Sets a byte-aligned reading's block_score and blocks from the stream it
+// was measured on.
+void score_blocks(Reading &r, const uint8_t *bytes, size_t size,
+                  const DetectorModel &model = kDetectorModel);
 
 // Decodes a reading's codewords from the coding reset, as the decoder
 // library does, with the scale-factor bin each codeword was decoded with.

@@ -308,15 +308,15 @@ TEST(Detect, CommandLine) {
         }
     }
     // Where the rate stands out and the packing does not, the verdict says
-    // packing=unknown (1.25 s of the sample at 32 kbit/s, lsb, from its
-    // first quarter second: its two half-second blocks lean apart).
+    // packing=unknown (a second of the sample at 32 kbit/s, lsb, from
+    // 0.625 s on: its two half-second blocks lean apart).
     {
         const std::string g726 = (dir / "lsb.g726").string();
         ASSERT_EQ(tool_test::run({G726ENC_PATH, "-q", "-p", "lsb", EXAMPLE_WAV, g726}).exit_code,
                   0);
         const std::vector<uint8_t> whole = tool_test::read_file(g726);
-        ASSERT_GE(whole.size(), 6000u);
-        const std::vector<uint8_t> piece(whole.begin() + 1000, whole.begin() + 6000);
+        ASSERT_GE(whole.size(), 6500u);
+        const std::vector<uint8_t> piece(whole.begin() + 2500, whole.begin() + 6500);
         tool_test::write_file(dir / "piece.g726", piece);
         const tool_test::RunResult r =
             tool_test::run({G726DEC_PATH, "--detect", (dir / "piece.g726").string()});

@@ -302,6 +302,52 @@ std::vector<double> fit_weights(const std::vector<Sample> &pairs) {
     return w;
 }
 
+// Half-second blocks of the tuning material, each read in its right
+// packing against the other, for the block weights (16 and 32 kbit/s):
+// speech as recorded, louder (clipped at full scale) and quieter (down to
+// the quantizer's smallest steps), the other sounds and the synthetic
+// signals as they are. A source's clips are joined, and its blocks taken
+// from several starting offsets.
+std::vector<Sample> block_pairs(const std::vector<Clip> &clips, int bits,
+                                const DetectorModel &model) {
+    std::map<std::string, std::vector<int16_t>> sources;
+    for (const Clip &c : clips) {
+        std::vector<int16_t> &s = sources[c.kind + ":" + c.source];
+        s.insert(s.end(), c.samples.begin(), c.samples.end());
+    }
+    const size_t block = kBlockCodewords * static_cast<size_t>(bits) / 8;
+    std::mt19937 rng(17);
+    std::vector<Sample> pairs;
+    for (const auto &[name, samples] : sources) {
+        const bool speech = name.rfind("speech:", 0) == 0;
+        for (double gain : {1.0, 3.0, 8.0, 0.1, 0.03, 0.01}) {
+            if (!speech && gain != 1) continue;
+            std::vector<int16_t> scaled(samples.size());
+            for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = saturate(gain * samples[i]);
+            for (Packing p : {Packing::msb, Packing::lsb}) {
+                const std::vector<uint8_t> stream = encode(scaled, bits, p);
+                for (int start = 0; start < 4; ++start) {
+                    for (size_t at = rng() % block; at + block <= stream.size(); at += block) {
+                        const Detection d = detect_packing(stream.data() + at, block, bits, model);
+                        const auto right =
+                            std::find_if(d.ranked.begin(), d.ranked.end(),
+                                         [&](const Reading &r) { return r.packing == p; });
+                        const auto wrong =
+                            std::find_if(d.ranked.begin(), d.ranked.end(),
+                                         [&](const Reading &r) { return r.packing != p; });
+                        if (right->silent) continue;
+                        const std::vector<double> a = features_of(*right), b = features_of(*wrong);
+                        Sample s{std::vector<double>(kFeatureCount)};
+                        for (size_t j = 0; j < a.size(); ++j) s.x[j] = a[j] - b[j];
+                        pairs.push_back(std::move(s));
+                    }
+                }
+            }
+        }
+    }
+    return pairs;
+}
+
 struct Model {
     std::vector<std::vector<int8_t>> tables;
     DetectorModel detector{};
@@ -368,7 +414,7 @@ void write_model(const Model &model, const std::string &path) {
            "// \"detect_corpus fit\" (tools/detect/fitting/) from the tuning corpus;\n"
            "// do not edit by hand.\n"
            "// clang-format off\n"
-           "#include \"detect.h\"\n\n#include <cmath>\n\nnamespace {\n\n";
+           "#include \"detect/detect.h\"\n\n#include <cmath>\n\nnamespace {\n\n";
     for (int b = 0; b < 4; ++b) {
         out << "// round(16 * log2 P(codeword | scale bin, previous codeword)), " << (b + 2)
             << " bits\nconst int8_t kLogProb" << (b + 2) << "[] = {";
@@ -382,6 +428,9 @@ void write_model(const Model &model, const std::string &path) {
         << "    " << list(m.rate_weights, kFeatureCount) << ",\n    {";
     for (int b = 0; b < 4; ++b)
         out << (b ? ",\n     " : "") << list(m.packing_weights[b], kFeatureCount);
+    out << "},\n    {";
+    for (int b = 0; b < 4; ++b)
+        out << (b ? ",\n     " : "") << list(m.block_weights[b], kFeatureCount);
     out << "},\n    " << number(m.rate_clear) << ",\n    " << number(m.rate_narrow) << ",\n    "
         << list(m.packing_clear, 4) << ",\n    " << list(m.packing_narrow, 4) << ",\n    "
         << number(m.min_ll) << ",\n    " << number(m.max_r1) << ",\n};\n";
@@ -431,6 +480,14 @@ int fit(const std::string &dir, const std::string &out_path) {
         const std::vector<double> w = fit_weights(packing_pairs[b]);
         std::copy(w.begin(), w.end(), m.packing_weights[b]);
     }
+    for (int bits : {2, 4}) {
+        const std::vector<double> w = fit_weights(block_pairs(clips, bits, m));
+        std::copy(w.begin(), w.end(), m.block_weights[bits - 2]);
+    }
+    // The pieces were measured before there were block weights.
+    for (Measured &x : measured)
+        for (Reading &r : x.readings)
+            if (8 % r.bits == 0) score_blocks(r, x.piece.bytes.data(), x.piece.bytes.size(), m);
 
     // Margins: ranked with no thresholds, then set from the wrong winners.
     m.rate_clear = m.rate_narrow = 0;
@@ -444,11 +501,13 @@ int fit(const std::string &dir, const std::string &out_path) {
         if (d.ranked.front().silent) continue;  // never a verdict
         const Outcome o = outcome(d, x.piece);
         const bool long_enough = o.samples >= kClearSamples;
-        ++pieces_at[x.piece.bits - 2];
+        const bool by_blocks = d.ranked.front().blocks >= 2;
+        if (!by_blocks) ++pieces_at[x.piece.bits - 2];
         if (!o.rate_right) {
             rate_all.push_back(o.rate_margin);
             if (long_enough) rate_long.push_back(o.rate_margin);
-        } else if (!o.right) {
+        } else if (!o.right && !by_blocks) {
+            // A packing judged by blocks has margins of its own (kBlockClear).
             pack_all[x.piece.bits - 2].push_back(o.packing_margin);
             if (long_enough) pack_long[x.piece.bits - 2].push_back(o.packing_margin);
         }
@@ -482,6 +541,9 @@ int fit(const std::string &dir, const std::string &out_path) {
         std::printf("%d kbit/s packing weights %s; clear %.4f, narrow %.4f\n", 8 * (b + 2),
                     list(m.packing_weights[b], kFeatureCount).c_str(), m.packing_clear[b],
                     m.packing_narrow[b]);
+    for (int bits : {2, 4})
+        std::printf("%d kbit/s block weights %s\n", 8 * bits,
+                    list(m.block_weights[bits - 2], kFeatureCount).c_str());
     write_model(model, out_path);
     return 0;
 }
