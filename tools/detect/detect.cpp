@@ -69,6 +69,26 @@ double prediction_residual(const std::vector<int16_t> &x) {
     return error / r[0];
 }
 
+// How much the energy of the signal's 20 ms frames varies: the standard
+// deviation of their levels in dB (over a floor of one unit, so that
+// digital silence counts as steady).
+double frame_energy_spread(const std::vector<int16_t> &x) {
+    constexpr size_t kFrame = 160;
+    std::vector<double> levels;
+    for (size_t at = 0; at + kFrame <= x.size(); at += kFrame) {
+        double energy = 0;
+        for (size_t n = at; n < at + kFrame; ++n)
+            energy += static_cast<double>(x[n]) * static_cast<double>(x[n]);
+        levels.push_back(10 * std::log10(energy / kFrame + 1));
+    }
+    if (levels.size() < 2) return 0;
+    double mean = 0, square = 0;
+    for (double v : levels) mean += v;
+    mean /= static_cast<double>(levels.size());
+    for (double v : levels) square += (v - mean) * (v - mean);
+    return std::sqrt(square / static_cast<double>(levels.size()));
+}
+
 Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
                 const DetectorModel &model) {
     std::vector<uint8_t> codes;
@@ -123,6 +143,7 @@ Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, in
     const auto [low, high] = std::minmax_element(ll_phase.begin(), ll_phase.end());
     r.f.spread = (*high - *low) * static_cast<double>(per_byte) / count / bits;
     r.residual = prediction_residual(decoded);
+    r.frame_spread = frame_energy_spread(decoded);
     return r;
 }
 
@@ -280,11 +301,16 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
             if (!same_group(r, best) && !r.silent)
                 rival_residual = std::min(rival_residual, r.residual);
         const bool purer_than_rivals = best.residual <= kMaxRivalResidualRatio * rival_residual;
+        // A steady signal coded in whole codewords per byte repeats a short
+        // pattern of them, and read in the other order it is a pattern
+        // just as regular: its blocks agree with each other either way.
+        const bool steady = partner != nullptr && 8 % best.bits == 0 &&
+                            std::min(best.frame_spread, partner->frame_spread) < kMinFrameSpread;
         // Byte-aligned widths are clear only by their blocks' evidence.
         const bool judged = by_blocks || 8 % best.bits != 0;
         d.clear = d.rate_margin >= model.rate_clear && d.packing_margin >= packing_clear &&
                   best.samples >= kClearSamples && best.f.r1 <= model.max_r1 && purer &&
-                  purer_than_rivals && judged;
+                  purer_than_rivals && judged && !steady;
     }
     return d;
 }

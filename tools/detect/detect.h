@@ -42,7 +42,9 @@
 // needs a reading whose codewords are at least as predictable as rightly
 // read speech's; a clear one also a second of stream, a decoded signal that
 // is not mostly DC or a slow drift, and one no noisier than its other
-// packing's, nor far noisier than any other reading's (kMaxResidualRatio).
+// packing's, nor far noisier than any other reading's (kMaxResidualRatio);
+// at 16 and 32 kbit/s, a signal that is not steady in either order
+// (kMinFrameSpread).
 #pragma once
 
 #include <array>
@@ -87,6 +89,9 @@ struct Reading {
     // the square root of their number (kBlockCodewords).
     double block_score = 0;
     int blocks = 0;
+    // The standard deviation of the decoded signal's 20 ms frame levels,
+    // in dB: small for a steady tone or level (kMinFrameSpread).
+    double frame_spread = 0;
 };
 
 // Half a second of codewords: the blocks whose packing scores add up.
@@ -104,6 +109,12 @@ inline constexpr size_t kBlockCodewords = 4000;
 // rival, steady tones within 13 times).
 inline constexpr double kBlockClear = 4, kBlockClearShort = 7, kBlockNarrow = 1;
 inline constexpr double kMaxResidualRatio = 2.5, kMaxRivalResidualRatio = 30;
+// At 16 and 32 kbit/s, a packing is not clear when either order decodes to
+// a signal whose 20 ms frame levels vary by less than this (dB, standard
+// deviation): rightly read tuning speech, down to 40 dB below its
+// recorded level, varied by 2.66 dB or more in both orders, and most wrong
+// clear verdicts left on steady tones had an order below 2.
+inline constexpr double kMinFrameSpread = 2;
 
 // The fitted parts of the detector. Scale factors are binned into kYBins;
 // logprob[bits - 2] holds, for each bin, previous codeword and codeword,

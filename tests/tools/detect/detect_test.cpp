@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -70,6 +71,64 @@ std::vector<int16_t> dc_steps() {
 }
 
 // A full-scale click every 97 samples.
+// Signals a gateway carries besides speech, 3.5 s each: `f(t, n)` at
+// sample n, t = n / 8000 s.
+template <class F>
+std::vector<int16_t> generated(F &&f) {
+    std::vector<int16_t> s(28000);
+    for (size_t n = 0; n < s.size(); ++n)
+        s[n] = static_cast<int16_t>(
+            std::clamp(std::lround(f(static_cast<double>(n) / 8000, n)), -32768L, 32767L));
+    return s;
+}
+
+std::vector<int16_t> dtmf() {
+    const double low[] = {697, 770, 852, 941}, high[] = {1209, 1336, 1477, 1633};
+    return generated([&](double t, size_t) {
+        const int k = static_cast<int>(t / 0.12);
+        if (t - k * 0.12 > 0.07) return 0.0;
+        return 4000 *
+               (std::sin(2 * M_PI * low[k % 4] * t) + std::sin(2 * M_PI * high[k / 4 % 4] * t));
+    });
+}
+
+// Binary FSK at 300 baud (V.21's low channel) and four-phase PSK at 600
+// baud on 1800 Hz, both on pseudo-random bits.
+std::vector<int16_t> fsk() {
+    double phase = 0;
+    return generated([&](double, size_t n) {
+        const size_t bit = n * 300 / 8000;
+        phase += 2 * M_PI * ((bit * 2654435761u >> 7) & 1 ? 980 : 1180) / 8000;
+        return 9000 * std::sin(phase);
+    });
+}
+
+std::vector<int16_t> psk() {
+    return generated([](double t, size_t n) {
+        const size_t symbol = n * 600 / 8000;
+        const auto quarter_turns = static_cast<double>((symbol * 40503u >> 5) & 3);
+        return 7000 * std::sin(2 * M_PI * 1800 * t + M_PI / 2 * quarter_turns);
+    });
+}
+
+// The 2100 Hz answer tone, its phase reversed every 450 ms.
+std::vector<int16_t> answer_tone() {
+    return generated([](double t, size_t) {
+        return 5000 * std::sin(2 * M_PI * 2100 * t + M_PI * (static_cast<int>(t / 0.45) % 2));
+    });
+}
+
+std::vector<int16_t> sweep() {
+    return generated(
+        [](double t, size_t) { return 6000 * std::sin(2 * M_PI * (250 * t + 200 * t * t)); });
+}
+
+std::vector<int16_t> scaled(std::vector<int16_t> s, double gain) {
+    for (int16_t &v : s)
+        v = static_cast<int16_t>(std::clamp(std::lround(gain * v), -32768L, 32767L));
+    return s;
+}
+
 std::vector<int16_t> pulse_train() {
     std::vector<int16_t> s(28000, 0);
     for (size_t i = 0; i < s.size(); i += 97) s[i] = 20000;
@@ -103,8 +162,19 @@ TEST(Detect, NoWrongClearVerdict) {
         {"bursts", false, bursts()},
         {"DC steps", false, dc_steps()},
         {"pulses", false, pulse_train()},
+        {"speech x8, clipped", true, scaled(bundled_speech(), 8)},
+        {"speech x0.03", false, scaled(bundled_speech(), 0.03)},
+        {"DTMF", false, dtmf()},
+        {"FSK", false, fsk()},
+        {"PSK", false, psk()},
+        {"answer tone", false, answer_tone()},
+        {"sweep", false, sweep()},
+        {"DC", false, generated([](double, size_t) { return -3000.0; })},
+        {"near-silence", false, g726_test::noise(28000, 4, 7)},
     };
-    int pieces = 0, clear = 0, wrong = 0;
+    // Half a second is never clear, and may well be read wrongly; what
+    // decoding waits for is a second or more.
+    int pieces = 0, clear = 0, wrong = 0, long_pieces = 0, long_wrong = 0;
     for (const Material &m : materials) {
         for (int bits = 2; bits <= 5; ++bits) {
             for (Packing packing : {Packing::msb, Packing::lsb}) {
@@ -127,6 +197,7 @@ TEST(Detect, NoWrongClearVerdict) {
                         ++pieces;
                         clear += d.clear;
                         wrong += d.known && !right;
+                        if (seconds >= 1) ++long_pieces, long_wrong += d.known && !right;
                         EXPECT_FALSE(d.clear && !right)
                             << what << " told clearly as " << reading_name(best);
                         if (m.speech && seconds >= 1) {
@@ -140,7 +211,7 @@ TEST(Detect, NoWrongClearVerdict) {
     }
     std::printf("%d pieces: %d clear, %d named wrongly (none of them clear)\n", pieces, clear,
                 wrong);
-    EXPECT_LE(wrong, pieces / 50);
+    EXPECT_LE(long_wrong, long_pieces / 50);
 }
 
 // A stream cut at any byte: at 24 and 40 kbit/s the first whole codeword
