@@ -71,11 +71,13 @@ double prediction_residual(const std::vector<int16_t> &x) {
 
 // How much the energy of the signal's 20 ms frames varies: the standard
 // deviation of their levels in dB (over a floor of one unit, so that
-// digital silence counts as steady).
+// digital silence counts as steady). The first 200 ms are left out: the
+// decoder starts from its reset state, and its step size takes that long
+// to adapt even to a steady signal.
 double frame_energy_spread(const std::vector<int16_t> &x) {
-    constexpr size_t kFrame = 160;
+    constexpr size_t kFrame = 160, kStartUp = 10 * kFrame;
     std::vector<double> levels;
-    for (size_t at = 0; at + kFrame <= x.size(); at += kFrame) {
+    for (size_t at = kStartUp; at + kFrame <= x.size(); at += kFrame) {
         double energy = 0;
         for (size_t n = at; n < at + kFrame; ++n)
             energy += static_cast<double>(x[n]) * static_cast<double>(x[n]);

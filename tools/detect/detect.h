@@ -90,7 +90,8 @@ struct Reading {
     double block_score = 0;
     int blocks = 0;
     // The standard deviation of the decoded signal's 20 ms frame levels,
-    // in dB: small for a steady tone or level (kMinFrameSpread).
+    // in dB, after the first 200 ms: small for a steady tone or level
+    // (kMinFrameSpread).
     double frame_spread = 0;
 };
 
@@ -110,10 +111,11 @@ inline constexpr size_t kBlockCodewords = 4000;
 inline constexpr double kBlockClear = 4, kBlockClearShort = 7, kBlockNarrow = 1;
 inline constexpr double kMaxResidualRatio = 2.5, kMaxRivalResidualRatio = 30;
 // At 16 and 32 kbit/s, a packing is not clear when either order decodes to
-// a signal whose 20 ms frame levels vary by less than this (dB, standard
-// deviation): rightly read tuning speech, down to 40 dB below its
-// recorded level, varied by 2.66 dB or more in both orders, and most wrong
-// clear verdicts left on steady tones had an order below 2.
+// a signal whose 20 ms frame levels (after the decoder's first 200 ms)
+// vary by less than this (dB, standard deviation): rightly read tuning
+// speech, down to 40 dB below its recorded level, varied by 2.92 dB or more
+// in both orders, and every wrong clear verdict left on tuning tones had
+// an order below 1.8.
 inline constexpr double kMinFrameSpread = 2;
 
 // The fitted parts of the detector. Scale factors are binned into kYBins;

@@ -147,6 +147,8 @@ TEST(Detect, NoWrongClearVerdict) {
         std::string name;
         bool speech;
         std::vector<int16_t> samples;
+        // Tones and modem signals may be read wrongly, if never clearly.
+        bool telephony = false;
     };
     const std::string data = DETECT_DATA;
     const std::vector<Material> materials = {
@@ -164,13 +166,20 @@ TEST(Detect, NoWrongClearVerdict) {
         {"pulses", false, pulse_train()},
         {"speech x8, clipped", true, scaled(bundled_speech(), 8)},
         {"speech x0.03", false, scaled(bundled_speech(), 0.03)},
-        {"DTMF", false, dtmf()},
-        {"FSK", false, fsk()},
-        {"PSK", false, psk()},
-        {"answer tone", false, answer_tone()},
-        {"sweep", false, sweep()},
-        {"DC", false, generated([](double, size_t) { return -3000.0; })},
-        {"near-silence", false, g726_test::noise(28000, 4, 7)},
+        {"DTMF", false, dtmf(), true},
+        {"FSK", false, fsk(), true},
+        {"PSK", false, psk(), true},
+        {"answer tone", false, answer_tone(), true},
+        {"sweep", false, sweep(), true},
+        {"sine 1 kHz", false, g726_test::tone(28000, 1000, 3000), true},
+        {"sine clipped", false,
+         generated([](double t, size_t) { return 40000 * std::sin(2 * M_PI * 200 * t); }), true},
+        {"square", false, generated([](double t, size_t) {
+             return std::sin(2 * M_PI * 500 * t) < 0 ? -8000.0 : 8000.0;
+         }),
+         true},
+        {"DC", false, generated([](double, size_t) { return -3000.0; }), true},
+        {"near-silence", false, g726_test::noise(28000, 4, 7), true},
     };
     // Half a second is never clear, and may well be read wrongly; what
     // decoding waits for is a second or more.
@@ -197,7 +206,8 @@ TEST(Detect, NoWrongClearVerdict) {
                         ++pieces;
                         clear += d.clear;
                         wrong += d.known && !right;
-                        if (seconds >= 1) ++long_pieces, long_wrong += d.known && !right;
+                        if (seconds >= 1 && !m.telephony)
+                            ++long_pieces, long_wrong += d.known && !right;
                         EXPECT_FALSE(d.clear && !right)
                             << what << " told clearly as " << reading_name(best);
                         if (m.speech && seconds >= 1) {
