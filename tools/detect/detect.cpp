@@ -328,6 +328,9 @@ Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bi
     std::copy_if(all.begin(), all.end(), std::back_inserter(limited), allowed);
     const Detection wide = rank_readings(std::move(all), size, model);
     Detection d = rank_readings(std::move(limited), size, model);
+    // Without its rivals an allowed reading may stand out clearly; it is not
+    // clear while a reading the limit excludes scores better.
+    if (!allowed(wide.ranked.front())) d.clear = false;
     if (wide.clear && !allowed(wide.ranked.front())) {
         const Reading &r = wide.ranked.front();
         d.known = d.rate_known = d.clear = false;

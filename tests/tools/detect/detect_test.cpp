@@ -210,6 +210,14 @@ TEST(Detect, NoWrongClearVerdict) {
                             ++long_pieces, long_wrong += d.known && !right;
                         EXPECT_FALSE(d.clear && !right)
                             << what << " told clearly as " << reading_name(best);
+                        // The default rate as a restriction (--packing auto
+                        // alone): a stream of another rate is never clearly
+                        // one of 32 kbit/s.
+                        if (seconds >= 1 && bits != 4) {
+                            const Detection limited =
+                                detect_format(whole.data() + offset, length, 4);
+                            EXPECT_FALSE(limited.clear) << what << " told clearly at 32 kbit/s";
+                        }
                         if (m.speech && seconds >= 1) {
                             EXPECT_TRUE(d.rate_known && rate_right)
                                 << what << ": " << (d.rate_known ? reading_name(best) : d.reason);
