@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,9 @@ class RateReporter : public benchmark::ConsoleReporter {
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
                     rates_[name] = it->second.value;
-                    medians_[name] = true;
+                    with_median_.insert(name);
                 }
-            } else if (!medians_[name]) {
+            } else if (!with_median_.count(name)) {
                 rates_[name] = it->second.value;
             }
         }
@@ -42,7 +43,7 @@ class RateReporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double> rates_;
-    std::map<std::string, bool> medians_;
+    std::set<std::string> with_median_;  // rates_ holds their median
 };
 
 // Runs the registered benchmarks with Reporter (a RateReporter with a

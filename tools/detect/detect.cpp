@@ -186,6 +186,19 @@ void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorM
     r.block_score = n > 0 ? sum / std::sqrt(static_cast<double>(n)) : 0;
 }
 
+namespace {
+
+// A reading measured, with its block scores where its codewords align
+// with bytes.
+Reading measure_whole(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
+                      const DetectorModel &model) {
+    Reading r = measure(bytes, size, bits, packing, align, model);
+    if (8 % bits == 0) score_blocks(r, bytes, size, model);
+    return r;
+}
+
+}  // namespace
+
 void decode_reading(const std::vector<uint8_t> &codes, int bits, std::vector<int16_t> &samples,
                     std::vector<uint8_t> &bins) {
     g726_coding_state state{};
@@ -216,10 +229,8 @@ std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size, std::op
         const int alignments = 8 % b == 0 ? 1 : b;
         for (Packing p : {Packing::msb, Packing::lsb}) {
             if (packing && *packing != p) continue;
-            for (int align = 0; align < alignments; ++align) {
-                readings.push_back(measure(bytes, size, b, p, align, model));
-                if (8 % b == 0) score_blocks(readings.back(), bytes, size, model);
-            }
+            for (int align = 0; align < alignments; ++align)
+                readings.push_back(measure_whole(bytes, size, b, p, align, model));
         }
     }
     return readings;
@@ -330,8 +341,9 @@ Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bi
     Detection d = rank_readings(std::move(limited), size, model);
     // Without its rivals an allowed reading may stand out clearly; it is not
     // clear while a reading the limit excludes scores better.
-    if (!allowed(wide.ranked.front())) d.clear = false;
-    if (wide.clear && !allowed(wide.ranked.front())) {
+    const bool excluded_leads = !allowed(wide.ranked.front());
+    if (excluded_leads) d.clear = false;
+    if (excluded_leads && wide.clear) {
         const Reading &r = wide.ranked.front();
         d.known = d.rate_known = d.clear = false;
         d.outside = r;
@@ -350,9 +362,7 @@ Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bi
 
 Detection detect_packing(const uint8_t *bytes, size_t size, int bits, const DetectorModel &model) {
     std::vector<Reading> readings;
-    for (Packing p : {Packing::msb, Packing::lsb}) {
-        readings.push_back(measure(bytes, size, bits, p, 0, model));
-        if (8 % bits == 0) score_blocks(readings.back(), bytes, size, model);
-    }
+    for (Packing p : {Packing::msb, Packing::lsb})
+        readings.push_back(measure_whole(bytes, size, bits, p, 0, model));
     return rank_readings(std::move(readings), size, model);
 }

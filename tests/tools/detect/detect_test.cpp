@@ -70,15 +70,13 @@ std::vector<int16_t> dc_steps() {
     return s;
 }
 
-// A full-scale click every 97 samples.
 // Signals a gateway carries besides speech, 3.5 s each: `f(t, n)` at
 // sample n, t = n / 8000 s.
 template <class F>
 std::vector<int16_t> generated(F &&f) {
     std::vector<int16_t> s(28000);
     for (size_t n = 0; n < s.size(); ++n)
-        s[n] = static_cast<int16_t>(
-            std::clamp(std::lround(f(static_cast<double>(n) / 8000, n)), -32768L, 32767L));
+        s[n] = g726_test::to_sample(f(static_cast<double>(n) / 8000, n));
     return s;
 }
 
@@ -124,11 +122,11 @@ std::vector<int16_t> sweep() {
 }
 
 std::vector<int16_t> scaled(std::vector<int16_t> s, double gain) {
-    for (int16_t &v : s)
-        v = static_cast<int16_t>(std::clamp(std::lround(gain * v), -32768L, 32767L));
+    for (int16_t &v : s) v = g726_test::to_sample(gain * v);
     return s;
 }
 
+// A full-scale click every 97 samples.
 std::vector<int16_t> pulse_train() {
     std::vector<int16_t> s(28000, 0);
     for (size_t i = 0; i < s.size(); i += 97) s[i] = 20000;

@@ -120,6 +120,13 @@ int16_t saturate(double v) {
     return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
 }
 
+// A signal made louder (clipped at full scale) or quieter.
+std::vector<int16_t> scaled(const std::vector<int16_t> &samples, double gain) {
+    std::vector<int16_t> out(samples.size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = saturate(gain * samples[i]);
+    return out;
+}
+
 // Telephony signals, 8 s each, for the evaluation only: sines of six
 // frequencies at four levels, DTMF digits, V.21 FSK, DPSK on 1200 Hz, the
 // 2100 Hz answer tone with phase reversals, an exponential sweep, a DC
@@ -322,10 +329,9 @@ std::vector<Sample> block_pairs(const std::vector<Clip> &clips, int bits,
         const bool speech = name.rfind("speech:", 0) == 0;
         for (double gain : {1.0, 3.0, 8.0, 0.1, 0.03, 0.01}) {
             if (!speech && gain != 1) continue;
-            std::vector<int16_t> scaled(samples.size());
-            for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = saturate(gain * samples[i]);
+            const std::vector<int16_t> louder_or_quieter = scaled(samples, gain);
             for (Packing p : {Packing::msb, Packing::lsb}) {
-                const std::vector<uint8_t> stream = encode(scaled, bits, p);
+                const std::vector<uint8_t> stream = encode(louder_or_quieter, bits, p);
                 for (int start = 0; start < 4; ++start) {
                     for (size_t at = rng() % block; at + block <= stream.size(); at += block) {
                         const Detection d = detect_packing(stream.data() + at, block, bits, model);
@@ -583,11 +589,9 @@ int windows_anywhere(const std::vector<Clip> &clips) {
     };
     std::vector<Material> materials;
     for (double gain : {1.0, 3.0, 8.0, 0.03}) {
-        std::vector<int16_t> s(joined.size());
-        for (size_t i = 0; i < s.size(); ++i) s[i] = saturate(gain * joined[i]);
         char name[64];
         std::snprintf(name, sizeof name, gain == 1 ? "speech" : "speech x %g", gain);
-        materials.push_back({name, {std::move(s)}, true});
+        materials.push_back({name, {scaled(joined, gain)}, true});
     }
     Material telephony{"telephony signals", {}, false};
     for (const Clip &c : telephony_signals()) telephony.signals.push_back(c.samples);
