@@ -107,19 +107,21 @@ Detection read_until_clear(StreamInput &in, std::vector<uint8_t> &prefix, Judge 
     }
 }
 
-// The readings to try on a raw stream: all of them, or those of the rate or
-// packing the command line fixes.
+// The verdict on a raw stream. A rate or packing the command line gives
+// limits it; one left out beside the other's auto is assumed (32 kbit/s,
+// msb, as when decoding), and must be shown.
 Detection detect_raw(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix, bool any_rate,
                      bool any_packing) {
-    const std::optional<int> bits =
-        any_rate ? std::nullopt : std::optional<int>(cli::code_bits(o.rate, o.bits));
-    // A packing left at its default is msb, as when decoding.
-    const std::optional<Packing> packing =
-        any_packing
-            ? std::nullopt
-            : std::optional<Packing>(o.packing.empty() ? Packing::msb : cli::packing(o.packing));
+    const bool rate_given = !o.rate.empty() || !o.bits.empty();
+    std::optional<int> bits, assumed_bits;
+    if (!any_rate) (rate_given ? bits : assumed_bits) = cli::code_bits(o.rate, o.bits);
+    std::optional<Packing> packing, assumed_packing;
+    if (!any_packing && o.packing.empty()) assumed_packing = Packing::msb;
+    if (!any_packing && !o.packing.empty()) packing = cli::packing(o.packing);
     return read_until_clear(in, prefix, [&](const std::vector<uint8_t> &bytes) {
-        return detect_format(bytes.data(), bytes.size(), bits, packing);
+        const Detection d = detect_format(bytes.data(), bytes.size(), bits, packing);
+        return assumed_bits || assumed_packing ? confirm_assumed(d, assumed_bits, assumed_packing)
+                                               : d;
     });
 }
 
@@ -238,8 +240,12 @@ Reading detected_reading(const Options &o, StreamInput &in, std::vector<uint8_t>
         throw tool::Error(message);
     }
     if (!o.quiet) {
-        std::fprintf(stderr, "g726dec: %s: detected %s (margin %.3f)\n", in.name().c_str(),
-                     reading_name(d.ranked.front()).c_str(), d.margin);
+        // A packing given is decoded as given where the stream does not
+        // clearly show another: it was not detected.
+        const bool packing_given = !auto_packing && !o.packing.empty();
+        std::fprintf(stderr, "g726dec: %s: detected %s (%smargin %.3f)\n", in.name().c_str(),
+                     reading_name(d.ranked.front()).c_str(),
+                     packing_given ? "the packing as given; " : "", d.margin);
     }
     return d.ranked.front();
 }
@@ -471,10 +477,12 @@ Detection:
   and scored for how much it sounds like coded audio rather than codec noise,
   from the first 25000 bytes, read on up to a minute while the verdict is not
   clear. auto decodes only on a clear verdict; otherwise it names the best
-  readings and the options that force one. --rate auto alone keeps -p (msb by
-  default) and --packing auto alone keeps -r (32 by default): a stream that
-  plainly reads otherwise is named and not decoded. For a WAV or AU file only the two
-  packings of the header's rate are scored.
+  readings and the options that force one. --rate auto alone keeps -p and
+  --packing auto alone keeps -r: a stream that plainly reads otherwise is named
+  and not decoded. A packing given is decoded as given where the stream does not
+  show its own; a default (msb, 32 kbit/s) only where the stream clearly reads
+  so. For a WAV or AU file only the two packings of the header's rate are
+  scored.
 
 Other:
   -q, --quiet           print nothing but errors

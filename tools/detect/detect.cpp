@@ -328,35 +328,64 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
     return d;
 }
 
-Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits,
+namespace {
+
+// The limit a verdict was held to, for messages: "32 kbit/s lsb".
+std::string limit_name(std::optional<int> bits, std::optional<Packing> packing) {
+    std::string limit;
+    if (bits) limit = std::to_string(*bits * 8) + " kbit/s";
+    if (packing) limit += std::string(limit.empty() ? "" : " ") + packing_name(*packing);
+    return limit;
+}
+
+// A verdict of no reading but `r`, which the limit excludes.
+void mark_outside(Detection &d, const Reading &r, std::optional<int> bits,
+                  std::optional<Packing> packing) {
+    d.known = d.rate_known = d.clear = false;
+    d.outside = r;
+    std::string hint;
+    if (bits && r.bits != *bits) hint = "-r " + std::to_string(r.bits * 8);
+    if (packing && r.packing != *packing)
+        hint += std::string(hint.empty() ? "" : " ") + "-p " + packing_name(r.packing);
+    if (r.align) hint += " --skip-bits " + std::to_string(r.align);
+    d.reason =
+        "reads as " + reading_name(r) + ", not " + limit_name(bits, packing) + ": give " + hint;
+}
+
+bool has(const Reading &r, std::optional<int> bits, std::optional<Packing> packing) {
+    return (!bits || r.bits == *bits) && (!packing || r.packing == *packing);
+}
+
+}  // namespace
+
+Detection limit_verdict(const std::vector<Reading> &all, size_t size, std::optional<int> bits,
                         std::optional<Packing> packing, const DetectorModel &model) {
-    std::vector<Reading> all = measure_readings(bytes, size, std::nullopt, std::nullopt, model);
-    if (!bits && !packing) return rank_readings(std::move(all), size, model);
-    auto allowed = [&](const Reading &r) {
-        return (!bits || r.bits == *bits) && (!packing || r.packing == *packing);
-    };
+    if (!bits && !packing) return rank_readings(all, size, model);
     std::vector<Reading> limited;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(limited), allowed);
-    const Detection wide = rank_readings(std::move(all), size, model);
+    std::copy_if(all.begin(), all.end(), std::back_inserter(limited),
+                 [&](const Reading &r) { return has(r, bits, packing); });
+    const Detection wide = rank_readings(all, size, model);
     Detection d = rank_readings(std::move(limited), size, model);
     // Without its rivals an allowed reading may stand out clearly; it is not
-    // clear while a reading the limit excludes scores better.
-    const bool excluded_leads = !allowed(wide.ranked.front());
-    if (excluded_leads) d.clear = false;
-    if (excluded_leads && wide.clear) {
-        const Reading &r = wide.ranked.front();
-        d.known = d.rate_known = d.clear = false;
-        d.outside = r;
-        std::string limit;
-        if (bits) limit = std::to_string(*bits * 8) + " kbit/s";
-        if (packing) limit += std::string(limit.empty() ? "" : " ") + packing_name(*packing);
-        std::string hint;
-        if (bits && r.bits != *bits) hint = "-r " + std::to_string(r.bits * 8);
-        if (packing && r.packing != *packing)
-            hint += std::string(hint.empty() ? "" : " ") + "-p " + packing_name(r.packing);
-        if (r.align) hint += " --skip-bits " + std::to_string(r.align);
-        d.reason = "reads as " + reading_name(r) + ", not " + limit + ": give " + hint;
-    }
+    // clear while a reading of another width or alignment that the limit
+    // excludes scores better. One that differs only in the packing given
+    // does not count: where the stream does not clearly show its packing
+    // (a steady tone's), the packing given is the caller's word.
+    const bool excluded_leads = !has(wide.ranked.front(), bits, packing);
+    if (excluded_leads && !same_group(wide.ranked.front(), d.ranked.front())) d.clear = false;
+    if (excluded_leads && wide.clear) mark_outside(d, wide.ranked.front(), bits, packing);
+    return d;
+}
+
+Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits,
+                        std::optional<Packing> packing, const DetectorModel &model) {
+    return limit_verdict(measure_readings(bytes, size, std::nullopt, std::nullopt, model), size,
+                         bits, packing, model);
+}
+
+Detection confirm_assumed(Detection d, std::optional<int> bits, std::optional<Packing> packing) {
+    if (d.clear && !has(d.ranked.front(), bits, packing))
+        mark_outside(d, d.ranked.front(), bits, packing);
     return d;
 }
 

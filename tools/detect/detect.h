@@ -170,6 +170,21 @@ std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size,
 Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits = std::nullopt,
                         std::optional<Packing> packing = std::nullopt,
                         const DetectorModel &model = kDetectorModel);
+// detect_format's verdict on readings already measured (all of them, by
+// measure_readings without limits): one measurement, several limits.
+Detection limit_verdict(const std::vector<Reading> &all, size_t size,
+                        std::optional<int> bits = std::nullopt,
+                        std::optional<Packing> packing = std::nullopt,
+                        const DetectorModel &model = kDetectorModel);
+
+// A width or packing that is only assumed (a command line's default beside
+// an auto option), not given: unlike a limit, it must be shown. `d` is the
+// verdict on all readings; it stays clear only when its reading has the
+// assumed width and packing, and one that clearly has another becomes
+// `outside`, as under a limit. A verdict that is not clear stays so: an
+// assumption fills in nothing the stream does not show (a steady tone's
+// packing, say).
+Detection confirm_assumed(Detection d, std::optional<int> bits, std::optional<Packing> packing);
 Detection rank_readings(std::vector<Reading> readings, size_t size, const DetectorModel &model);
 
 // The packing of a stream whose width is known and whose first byte starts

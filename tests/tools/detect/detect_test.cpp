@@ -192,10 +192,15 @@ TEST(Detect, NoWrongClearVerdict) {
                         static_cast<size_t>(seconds * static_cast<double>(per_second));
                     for (size_t offset : {size_t{0}, per_second / 2 + 1, per_second + 2}) {
                         ASSERT_LE(offset + length, whole.size()) << m.name;
-                        const Detection d = detect_format(whole.data() + offset, length);
+                        const std::vector<Reading> readings =
+                            measure_readings(whole.data() + offset, length);
+                        const Detection d = limit_verdict(readings, length);
                         const int align = cut_alignment(bits, offset);
                         const Reading &best = d.ranked.front();
-                        const bool rate_right = best.bits == bits && best.align == align;
+                        auto rate_right_in = [&](const Detection &v) {
+                            return v.ranked.front().bits == bits && v.ranked.front().align == align;
+                        };
+                        const bool rate_right = rate_right_in(d);
                         const bool right = rate_right && best.packing == packing;
                         const std::string what = m.name + ", " + std::to_string(seconds) +
                                                  " s at " + std::to_string(bits * 8) + " kbit/s " +
@@ -208,13 +213,29 @@ TEST(Detect, NoWrongClearVerdict) {
                             ++long_pieces, long_wrong += d.known && !right;
                         EXPECT_FALSE(d.clear && !right)
                             << what << " told clearly as " << reading_name(best);
-                        // The default rate as a restriction (--packing auto
-                        // alone): a stream of another rate is never clearly
-                        // one of 32 kbit/s.
-                        if (seconds >= 1 && bits != 4) {
-                            const Detection limited =
-                                detect_format(whole.data() + offset, length, 4);
-                            EXPECT_FALSE(limited.clear) << what << " told clearly at 32 kbit/s";
+                        // Limits (-r, -p): a stream of another width is never
+                        // clearly one of the given width; within the right
+                        // width, or at either given packing, what the limit
+                        // leaves open is never told clearly and wrongly. (A
+                        // packing given is the caller's word: where the
+                        // stream does not show its packing, the verdict is
+                        // the given one.)
+                        const int other_bits = bits == 4 ? 3 : 4;
+                        const Packing other = packing == Packing::msb ? Packing::lsb : Packing::msb;
+                        EXPECT_FALSE(limit_verdict(readings, length, other_bits).clear)
+                            << what << " told clearly at " << other_bits * 8 << " kbit/s";
+                        const Detection at_width = limit_verdict(readings, length, bits);
+                        EXPECT_FALSE(at_width.clear &&
+                                     !(rate_right_in(at_width) &&
+                                       at_width.ranked.front().packing == packing))
+                            << what << " told clearly, at its width, as "
+                            << reading_name(at_width.ranked.front());
+                        for (Packing given : {packing, other}) {
+                            const Detection v =
+                                limit_verdict(readings, length, std::nullopt, given);
+                            EXPECT_FALSE(v.clear && !rate_right_in(v))
+                                << what << " told clearly, as " << packing_name(given) << ", as "
+                                << reading_name(v.ranked.front());
                         }
                         if (m.speech && seconds >= 1) {
                             EXPECT_TRUE(d.rate_known && rate_right)
@@ -319,6 +340,42 @@ TEST(Detect, ARestrictionIsCheckedAgainstEveryReading) {
             EXPECT_EQ(wrong_order.reason,
                       as + packing_name(other) + ": give -p " + packing_name(packing));
         }
+    }
+}
+
+// A steady tone at 32 kbit/s reads as regularly in either order. With
+// --rate auto, a packing given is decoded as given; the default (msb) is
+// only assumed, and a stream that does not show it is not decoded.
+TEST(Detect, AGivenPackingIsDecodedAsGivenAndADefaultOnlyWhenShown) {
+    tool_test::ScratchDir dir;
+    const std::vector<int16_t> tone = g726_test::tone(32000, 300, 8000);
+    for (Packing packing : {Packing::msb, Packing::lsb}) {
+        SCOPED_TRACE(packing_name(packing));
+        const std::string g726 = (dir / "tone.g726").string(), out = (dir / "out.wav").string(),
+                          told = (dir / "told.wav").string();
+        tool_test::write_file(g726, stream(4, packing, tone));
+        const tool_test::RunResult v = tool_test::run({G726DEC_PATH, "--detect", g726});
+        const std::string verdict(v.out.begin(), v.out.end());
+        ASSERT_EQ(verdict.find(" clear\n"), std::string::npos) << verdict;
+
+        std::filesystem::remove(out);
+        const tool_test::RunResult assumed =
+            tool_test::run({G726DEC_PATH, "--rate", "auto", g726, out});
+        EXPECT_EQ(assumed.exit_code, 1) << assumed.err;
+        EXPECT_NE(assumed.err.find("cannot tell"), std::string::npos) << assumed.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+
+        const tool_test::RunResult given = tool_test::run(
+            {G726DEC_PATH, "--rate", "auto", "-p", packing_name(packing), g726, out});
+        ASSERT_EQ(given.exit_code, 0) << given.err;
+        EXPECT_NE(given.err.find("detected 32 kbit/s " + std::string(packing_name(packing)) +
+                                 " (the packing as given"),
+                  std::string::npos)
+            << given.err;
+        ASSERT_EQ(
+            tool_test::run({G726DEC_PATH, "-q", "-p", packing_name(packing), g726, told}).exit_code,
+            0);
+        EXPECT_EQ(tool_test::read_file(out), tool_test::read_file(told));
     }
 }
 
