@@ -371,9 +371,19 @@ Detection limit_verdict(const std::vector<Reading> &all, size_t size, std::optio
     // excludes scores better. One that differs only in the packing given
     // does not count: where the stream does not clearly show its packing
     // (a steady tone's), the packing given is the caller's word.
-    const bool excluded_leads = !has(wide.ranked.front(), bits, packing);
-    if (excluded_leads && !same_group(wide.ranked.front(), d.ranked.front())) d.clear = false;
-    if (excluded_leads && wide.clear) mark_outside(d, wide.ranked.front(), bits, packing);
+    const Reading &leader = wide.ranked.front();
+    const bool excluded_leads = !has(leader, bits, packing);
+    if (excluded_leads && !same_group(leader, d.ranked.front())) d.clear = false;
+    // With only a packing given, the width and alignment are told as
+    // without it: the other packing's readings are rivals in the rate stage
+    // too, and without them a misread tone's width can seem to stand out.
+    if (packing && !bits && same_group(leader, d.ranked.front())) {
+        d.rate_margin = wide.rate_margin;
+        d.margin = std::min(d.rate_margin, d.packing_margin);
+        if (!wide.rate_known) d.known = d.rate_known = false, d.reason = wide.reason;
+        if (d.rate_margin < model.rate_clear) d.clear = false;
+    }
+    if (excluded_leads && wide.clear) mark_outside(d, leader, bits, packing);
     return d;
 }
 

@@ -166,7 +166,10 @@ std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size,
 // Scores and ranks the readings, and gives the verdict. A width or packing
 // given limits what the verdict may be, not what is measured: every
 // reading is compared, and a stream that clearly reads as one outside the
-// limit gets no verdict but that one in `outside`.
+// limit gets no verdict but that one in `outside`. With only a packing
+// given, the width and alignment are judged over all readings, as without
+// it, and the packing given stands where the stream does not clearly show
+// the other (a steady tone's, at 16 and 32 kbit/s).
 Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits = std::nullopt,
                         std::optional<Packing> packing = std::nullopt,
                         const DetectorModel &model = kDetectorModel);

@@ -170,6 +170,10 @@ TEST(Detect, NoWrongClearVerdict) {
         {"answer tone", false, answer_tone(), true},
         {"sweep", false, sweep(), true},
         {"sine 1 kHz", false, g726_test::tone(28000, 1000, 3000), true},
+        // At 24 and 40 kbit/s, read at 16 kbit/s in either order, nearly
+        // as well as at its own width.
+        {"quiet sine 3.3 kHz", false,
+         generated([](double t, size_t) { return 150 * std::sin(2 * M_PI * 3300 * t); }), true},
         {"sine clipped", false,
          generated([](double t, size_t) { return 40000 * std::sin(2 * M_PI * 200 * t); }), true},
         {"square", false, generated([](double t, size_t) {

@@ -576,8 +576,10 @@ double percent(int n, int total) {
 // Windows taken anywhere: of the speech clips joined (as they are,
 // amplified 3 and 8 times with clipping at full scale, and at 0.03 times),
 // at random byte offsets, and of the telephony signals at three offsets,
-// at every rate and packing. Prints a table; returns the count of wrong
-// clear verdicts.
+// at every rate and packing. Each window is also judged under four limits:
+// its own width, its own packing, another width and the other packing.
+// Prints a table; returns the count of wrong clear verdicts, limited or
+// not.
 int windows_anywhere(const std::vector<Clip> &clips) {
     std::vector<int16_t> joined;
     for (const Clip &c : clips)
@@ -602,13 +604,15 @@ int windows_anywhere(const std::vector<Clip> &clips) {
         "signals: offsets 0, 1237 and 5003 bytes)\n\n");
     std::printf(
         "| material | window | windows | right, clear | wrong, clear | 32 kbit/s packing clear "
-        "and right |\n|---|---|---|---|---|---|\n");
+        "and right | limited: wrong, clear | wrong limit: named |\n"
+        "|---|---|---|---|---|---|---|---|\n");
     std::mt19937 rng(20);
     int wrong_clear = 0;
     for (const Material &m : materials) {
         for (double seconds : {1.0, 2.0, 5.0, 20.0}) {
             if (!m.random_offsets && seconds > 5) continue;
             int n = 0, right = 0, wrong = 0, n32 = 0, right32 = 0;
+            int limited_wrong = 0, wrong_limits = 0, named_outside = 0;
             for (const std::vector<int16_t> &signal : m.signals)
                 for (int bits = 2; bits <= 5; ++bits)
                     for (Packing p : {Packing::msb, Packing::lsb}) {
@@ -623,19 +627,48 @@ int windows_anywhere(const std::vector<Clip> &clips) {
                         }
                         for (size_t offset : offsets) {
                             if (offset + length > stream.size()) continue;
-                            const Detection d = detect_format(stream.data() + offset, length);
-                            const Reading &best = d.ranked.front();
-                            const bool is_right = best.bits == bits && best.packing == p &&
-                                                  best.align == cut_alignment(bits, offset);
+                            const std::vector<Reading> readings =
+                                measure_readings(stream.data() + offset, length);
+                            const int align = cut_alignment(bits, offset);
+                            auto rate_right = [&](const Reading &r) {
+                                return r.bits == bits && r.align == align;
+                            };
+                            auto is_right = [&](const Reading &r) {
+                                return rate_right(r) && r.packing == p;
+                            };
+                            const Detection d = limit_verdict(readings, length);
                             ++n;
-                            right += d.clear && is_right;
-                            wrong += d.clear && !is_right;
-                            if (bits == 4) ++n32, right32 += d.clear && is_right;
+                            right += d.clear && is_right(d.ranked.front());
+                            wrong += d.clear && !is_right(d.ranked.front());
+                            if (bits == 4) ++n32, right32 += d.clear && is_right(d.ranked.front());
+                            // Limits: the right width or packing, and a
+                            // wrong one (-r of another width, -p of the
+                            // other order). Under a packing given, what
+                            // must be right is the width and alignment.
+                            const Packing other = p == Packing::msb ? Packing::lsb : Packing::msb;
+                            const int other_bits = bits == 4 ? 3 : 4;
+                            const Detection at_width = limit_verdict(readings, length, bits);
+                            const Detection at_order =
+                                limit_verdict(readings, length, std::nullopt, p);
+                            const Detection wrong_width =
+                                limit_verdict(readings, length, other_bits);
+                            const Detection wrong_order =
+                                limit_verdict(readings, length, std::nullopt, other);
+                            limited_wrong += at_width.clear && !is_right(at_width.ranked.front());
+                            limited_wrong += at_order.clear && !rate_right(at_order.ranked.front());
+                            limited_wrong += wrong_width.clear;
+                            limited_wrong +=
+                                wrong_order.clear && !rate_right(wrong_order.ranked.front());
+                            for (const Detection *w : {&wrong_width, &wrong_order}) {
+                                ++wrong_limits;
+                                named_outside += w->outside && is_right(*w->outside);
+                            }
                         }
                     }
-            wrong_clear += wrong;
-            std::printf("| %s | %.0f s | %d | %.1f %% | %d | %.1f %% |\n", m.name.c_str(), seconds,
-                        n, percent(right, n), wrong, percent(right32, n32));
+            wrong_clear += wrong + limited_wrong;
+            std::printf("| %s | %.0f s | %d | %.1f %% | %d | %.1f %% | %d | %.1f %% |\n",
+                        m.name.c_str(), seconds, n, percent(right, n), wrong, percent(right32, n32),
+                        limited_wrong, percent(named_outside, wrong_limits));
         }
     }
     std::printf("\n");
