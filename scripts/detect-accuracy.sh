@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rebuilds the detector's corpus from Debian packages (downloaded with
 # apt-get download, unpacked with dpkg-deb; nothing is installed), and prints
-# the accuracy table of the built-in model on its evaluation part. With
+# the accuracy table of the built-in model on its evaluation part, then on
+# synthetic voices (made with npm's meSpeak where node is there). With
 # --fit, first fits the model on the tuning part and writes it to
 # tools/detect/detect_model.cpp (then rebuild and run again for its table).
 #   scripts/detect-accuracy.sh [--fit]
@@ -15,4 +16,12 @@ if [ "${1:-}" = --fit ]; then
   build/release/tools/detect_corpus fit "$corpus/tuning" tools/detect/detect_model.cpp
   cmake --build --preset release --target detect_corpus >/dev/null
 fi
-build/release/tools/detect_corpus evaluate "$corpus/evaluation"
+status=0
+build/release/tools/detect_corpus evaluate "$corpus/evaluation" || status=$?
+# Synthetic voices, when node and npm were there to make them.
+if [ -d "$corpus/tts" ]; then
+  echo
+  echo "== synthetic voices"
+  build/release/tools/detect_corpus evaluate "$corpus/tts" || status=$?
+fi
+exit "$status"

@@ -14,6 +14,7 @@ by source; class is "speech" or "other" (music, notification sounds, game
 effects). No package here holds a speech codec or its sample files.
 """
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -160,6 +161,33 @@ def main():
             out = os.path.join(out_dir, "%s-%d.wav" % (source, n))
             subprocess.run([WAV_TO_8K, out] + group, check=True)
         print("%-14s %-10s %-6s %d clips" % (source, part, kind, min(len(groups), MAX_CLIPS)))
+
+    tts_clips()
+
+
+def tts_clips():
+    """Synthetic voices (tts_clips.js) as a third part, "tts", for evaluation
+    only: eSpeak's voices in ten languages, from npm's meSpeak package."""
+    if not (shutil.which("node") and shutil.which("npm")):
+        print("tts            skipped: needs node and npm")
+        return
+    modules = os.path.join(CACHE, "npm", "node_modules")
+    if not os.path.isdir(os.path.join(modules, "mespeak")):
+        subprocess.run(["npm", "install", "-q", "--no-audit", "--no-fund", "--prefix",
+                        os.path.dirname(modules), "mespeak@2.0.2"], check=True,
+                       stdout=subprocess.DEVNULL)
+    scratch = os.path.join(CACHE, "scratch", "tts")
+    os.makedirs(scratch, exist_ok=True)
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tts_clips.js")
+    subprocess.run(["node", script, scratch], check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, NODE_PATH=modules))
+    out_dir = os.path.join(OUT, "tts", "speech")
+    os.makedirs(out_dir, exist_ok=True)
+    names = sorted(f for f in os.listdir(scratch) if f.endswith(".wav"))
+    for name in names:
+        out = os.path.join(out_dir, "tts-%s-0.wav" % name[:-4])
+        subprocess.run([WAV_TO_8K, out, os.path.join(scratch, name)], check=True)
+    print("%-14s %-10s %-6s %d clips" % ("tts", "tts", "speech", len(names)))
 
 
 main()
