@@ -166,6 +166,27 @@ bool same_group(const Reading &a, const Reading &b) {
     return a.bits == b.bits && a.align == b.align;
 }
 
+// The lead a block score needs over n blocks to be clear (kBlockClear).
+double block_clear(size_t n) {
+    return n < 4 ? kBlockClearShort : kBlockClear;
+}
+
+// Whether `a` led `b` clearly over the first n blocks of the stream, for
+// some n of two or more. Evidence read in order is a sequential test: once
+// a prefix of the stream is clear, more stream (a stretch whose blocks lean
+// less, or the other way) does not take the verdict back, so long as the
+// whole stream still leads (kBlockNarrow).
+bool some_prefix_clear(const Reading &a, const Reading &b) {
+    const size_t n = std::min(a.block_scores.size(), b.block_scores.size());
+    double lead = 0;
+    for (size_t k = 0; k < n; ++k) {
+        lead += a.block_scores[k] - b.block_scores[k];
+        if (k >= 1 && lead / std::sqrt(static_cast<double>(k + 1)) >= block_clear(k + 1))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // A stream's packing-stage evidence grows with its length only if it is
@@ -179,10 +200,14 @@ void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorM
     const size_t block = kBlockCodewords * static_cast<size_t>(r.bits) / 8;
     const double *w = model.block_weights[r.bits - 2];
     double sum = 0;
-    int n = 0;
-    for (size_t at = 0; at + block <= size; at += block, ++n)
-        sum += weighted(measure(bytes + at, block, r.bits, r.packing, 0, model).f, w);
-    r.blocks = n;
+    r.block_scores.clear();
+    for (size_t at = 0; at + block <= size; at += block) {
+        r.block_scores.push_back(
+            weighted(measure(bytes + at, block, r.bits, r.packing, 0, model).f, w));
+        sum += r.block_scores.back();
+    }
+    const auto n = r.block_scores.size();
+    r.blocks = static_cast<int>(n);
     r.block_score = n > 0 ? sum / std::sqrt(static_cast<double>(n)) : 0;
 }
 
@@ -281,13 +306,14 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
     d.margin = std::min(d.rate_margin, d.packing_margin);
     const int w = best.bits - 2;
     const bool by_blocks = best.blocks >= 2;
-    const double packing_clear = !by_blocks        ? model.packing_clear[w]
-                                 : best.blocks < 4 ? kBlockClearShort
-                                                   : kBlockClear;
     const double packing_narrow = by_blocks ? kBlockNarrow : model.packing_narrow[w];
     // The reading's other packing, when it was measured.
     const Reading *partner =
         d.ranked.size() > 1 && same_group(d.ranked[1], best) ? &d.ranked[1] : nullptr;
+    const bool packing_clear = !by_blocks ? d.packing_margin >= model.packing_clear[w]
+                               : partner
+                                   ? some_prefix_clear(best, *partner)
+                                   : d.packing_margin >= block_clear(best.block_scores.size());
     if (size < kMinBytes) {
         d.reason = "too short";
     } else if (best.silent) {
@@ -321,7 +347,7 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
                             std::min(best.frame_spread, partner->frame_spread) < kMinFrameSpread;
         // Byte-aligned widths are clear only by their blocks' evidence.
         const bool judged = by_blocks || 8 % best.bits != 0;
-        d.clear = d.rate_margin >= model.rate_clear && d.packing_margin >= packing_clear &&
+        d.clear = d.rate_margin >= model.rate_clear && packing_clear &&
                   best.samples >= kClearSamples && best.f.r1 <= model.max_r1 && purer &&
                   purer_than_rivals && judged && !steady;
     }

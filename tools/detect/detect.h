@@ -89,6 +89,7 @@ struct Reading {
     // the square root of their number (kBlockCodewords).
     double block_score = 0;
     int blocks = 0;
+    std::vector<double> block_scores = {};  // each block's, in stream order
     // The standard deviation of the decoded signal's 20 ms frame levels,
     // in dB, after the first 200 ms: small for a steady tone or level
     // (kMinFrameSpread).
@@ -98,9 +99,10 @@ struct Reading {
 // Half a second of codewords: the blocks whose packing scores add up.
 inline constexpr size_t kBlockCodewords = 4000;
 // With two blocks or more, the packing of 16 and 32 kbit/s streams is
-// decided by the block scores (and only then clear): clear at a lead of
-// kBlockClear from four blocks (2 s) on, of kBlockClearShort with two or
-// three, known at kBlockNarrow. With blocks fitted on one half of the
+// decided by the block scores (and only then clear): clear when the first
+// n blocks, for some n, lead by kBlockClear from four blocks (2 s) on, or
+// by kBlockClearShort with two or three, and the whole stream leads by
+// kBlockNarrow; known at kBlockNarrow. With blocks fitted on one half of the
 // tuning sources, the other half's speech (at every level) led the wrong
 // way by up to 6.2 over two blocks and 2.1 over four. A right reading's
 // decoded signal is no less predictable than its other packing's by more

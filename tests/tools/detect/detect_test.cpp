@@ -347,6 +347,31 @@ TEST(Detect, ARestrictionIsCheckedAgainstEveryReading) {
     }
 }
 
+// Evidence read in order: a stream whose packing is clear after two
+// seconds stays clear while more of it leans less, so long as the whole
+// stream leads the same way. Here two seconds of speech are followed by
+// quiet speech in the other order, whose blocks lean against them.
+TEST(Detect, MoreStreamKeepsAClearPacking) {
+    const std::vector<int16_t> speech = bundled_speech();
+    const std::vector<int16_t> start(speech.begin(), speech.begin() + 16000);
+    for (Packing packing : {Packing::msb, Packing::lsb}) {
+        const Packing other = packing == Packing::msb ? Packing::lsb : Packing::msb;
+        std::vector<uint8_t> bytes = stream(4, packing, start);
+        const std::vector<uint8_t> tail = stream(4, other, scaled(speech, 0.01));
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        double least_lead = INFINITY;
+        for (size_t size = 8000; size <= bytes.size(); size += 2000) {
+            const Detection d = detect_format(bytes.data(), size);
+            if (d.ranked.front().packing != packing) break;  // the tail outweighs the start
+            EXPECT_TRUE(d.clear) << packing_name(packing) << ", " << size << " bytes: lead "
+                                 << d.packing_margin;
+            least_lead = std::min(least_lead, d.packing_margin);
+        }
+        // The whole stream's lead alone would not have been clear.
+        EXPECT_LT(least_lead, kBlockClear);
+    }
+}
+
 // A steady tone at 32 kbit/s reads as regularly in either order. With
 // --rate auto, a packing given is decoded as given; the default (msb) is
 // only assumed, and a stream that does not show it is not decoded.
