@@ -259,7 +259,7 @@ Packing file_packing(const Options &o, StreamInput &in, std::vector<uint8_t> &pr
     const std::string &recorded = file.recorded_packing();
     const Packing expected = *parse_packing(recorded.empty() ? file.usual_packing() : recorded);
     const Detection d = detect_file_packing(in, prefix, bits);
-    const Packing other = expected == Packing::msb ? Packing::lsb : Packing::msb;
+    const Packing other = other_packing(expected);
     const bool contrary = d.clear && d.ranked.front().packing != expected;
     if (contrary && recorded.empty()) {
         throw tool::Error(in.name() + ": reads as " + packing_name(other) + ", not " +

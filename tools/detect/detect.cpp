@@ -206,8 +206,7 @@ void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorM
             weighted(measure(bytes + at, block, r.bits, r.packing, 0, model).f, w));
         sum += r.block_scores.back();
     }
-    const auto n = r.block_scores.size();
-    r.blocks = static_cast<int>(n);
+    const size_t n = r.blocks();
     r.block_score = n > 0 ? sum / std::sqrt(static_cast<double>(n)) : 0;
 }
 
@@ -278,8 +277,8 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         taken[i] = taken[other] = true;
         Reading first = readings[i], second = readings[other];
         const double *w = model.packing_weights[first.bits - 2];
-        first.packing_score = first.blocks >= 2 ? first.block_score : weighted(first.f, w);
-        second.packing_score = second.blocks >= 2 ? second.block_score : weighted(second.f, w);
+        first.packing_score = first.blocks() >= 2 ? first.block_score : weighted(first.f, w);
+        second.packing_score = second.blocks() >= 2 ? second.block_score : weighted(second.f, w);
         first.group_score = second.group_score = std::max(first.score, second.score);
         double lead = INFINITY;
         if (other != i) {
@@ -305,15 +304,14 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         rival == d.ranked.end() ? INFINITY : group_score(d.ranked.begin()) - group_score(rival);
     d.margin = std::min(d.rate_margin, d.packing_margin);
     const int w = best.bits - 2;
-    const bool by_blocks = best.blocks >= 2;
+    const bool by_blocks = best.blocks() >= 2;
     const double packing_narrow = by_blocks ? kBlockNarrow : model.packing_narrow[w];
     // The reading's other packing, when it was measured.
     const Reading *partner =
         d.ranked.size() > 1 && same_group(d.ranked[1], best) ? &d.ranked[1] : nullptr;
     const bool packing_clear = !by_blocks ? d.packing_margin >= model.packing_clear[w]
-                               : partner
-                                   ? some_prefix_clear(best, *partner)
-                                   : d.packing_margin >= block_clear(best.block_scores.size());
+                               : partner  ? some_prefix_clear(best, *partner)
+                                          : d.packing_margin >= block_clear(best.blocks());
     if (size < kMinBytes) {
         d.reason = "too short";
     } else if (best.silent) {

@@ -88,8 +88,8 @@ struct Reading {
     // whole half-second blocks, each decoded from the coding reset, over
     // the square root of their number (kBlockCodewords).
     double block_score = 0;
-    int blocks = 0;
     std::vector<double> block_scores = {};  // each block's, in stream order
+    size_t blocks() const { return block_scores.size(); }
     // The standard deviation of the decoded signal's 20 ms frame levels,
     // in dB, after the first 200 ms: small for a steady tone or level
     // (kMinFrameSpread).
@@ -198,7 +198,7 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
 Detection detect_packing(const uint8_t *bytes, size_t size, int bits,
                          const DetectorModel &model = kDetectorModel);
 
-// Sets a byte-aligned reading's block_score and blocks from the stream it
+// Sets a byte-aligned reading's block_score and block_scores from the stream it
 // was measured on.
 void score_blocks(Reading &r, const uint8_t *bytes, size_t size,
                   const DetectorModel &model = kDetectorModel);

@@ -20,6 +20,9 @@ enum class Packing { msb, lsb };
 // "msb"/"aal2" and "lsb"/"rfc3551"; nothing for anything else.
 std::optional<Packing> parse_packing(const std::string &name);
 const char *packing_name(Packing p);
+inline Packing other_packing(Packing p) {
+    return p == Packing::msb ? Packing::lsb : Packing::msb;
+}
 
 // Splits bytes into codewords of `bits` bits with the decoder library's own
 // unpacker, after skipping the first `skip` bits of the stream (0 ..

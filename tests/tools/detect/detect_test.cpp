@@ -225,7 +225,7 @@ TEST(Detect, NoWrongClearVerdict) {
                         // stream does not show its packing, the verdict is
                         // the given one.)
                         const int other_bits = bits == 4 ? 3 : 4;
-                        const Packing other = packing == Packing::msb ? Packing::lsb : Packing::msb;
+                        const Packing other = other_packing(packing);
                         EXPECT_FALSE(limit_verdict(readings, length, other_bits).clear)
                             << what << " told clearly at " << other_bits * 8 << " kbit/s";
                         const Detection at_width = limit_verdict(readings, length, bits);
@@ -320,7 +320,7 @@ TEST(Detect, ARestrictionIsCheckedAgainstEveryReading) {
     for (int bits : {2, 3, 4, 5}) {
         for (Packing packing : {Packing::msb, Packing::lsb}) {
             const std::vector<uint8_t> bytes = stream(bits, packing, speech);
-            const Packing other = packing == Packing::msb ? Packing::lsb : Packing::msb;
+            const Packing other = other_packing(packing);
             const int other_bits = bits == 4 ? 3 : 4;
             SCOPED_TRACE(std::to_string(bits) + " " + packing_name(packing));
             const Detection right = detect_format(bytes.data(), bytes.size(), bits, packing);
@@ -355,7 +355,7 @@ TEST(Detect, MoreStreamKeepsAClearPacking) {
     const std::vector<int16_t> speech = bundled_speech();
     const std::vector<int16_t> start(speech.begin(), speech.begin() + 16000);
     for (Packing packing : {Packing::msb, Packing::lsb}) {
-        const Packing other = packing == Packing::msb ? Packing::lsb : Packing::msb;
+        const Packing other = other_packing(packing);
         std::vector<uint8_t> bytes = stream(4, packing, start);
         const std::vector<uint8_t> tail = stream(4, other, scaled(speech, 0.01));
         bytes.insert(bytes.end(), tail.begin(), tail.end());

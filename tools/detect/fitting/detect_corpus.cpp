@@ -507,7 +507,7 @@ int fit(const std::string &dir, const std::string &out_path) {
         if (d.ranked.front().silent) continue;  // never a verdict
         const Outcome o = outcome(d, x.piece);
         const bool long_enough = o.samples >= kClearSamples;
-        const bool by_blocks = d.ranked.front().blocks >= 2;
+        const bool by_blocks = d.ranked.front().blocks() >= 2;
         if (!by_blocks) ++pieces_at[x.piece.bits - 2];
         if (!o.rate_right) {
             rate_all.push_back(o.rate_margin);
@@ -645,7 +645,7 @@ int windows_anywhere(const std::vector<Clip> &clips) {
                             // wrong one (-r of another width, -p of the
                             // other order). Under a packing given, what
                             // must be right is the width and alignment.
-                            const Packing other = p == Packing::msb ? Packing::lsb : Packing::msb;
+                            const Packing other = other_packing(p);
                             const int other_bits = bits == 4 ? 3 : 4;
                             const Detection at_width = limit_verdict(readings, length, bits);
                             const Detection at_order =
