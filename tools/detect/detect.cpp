@@ -328,8 +328,13 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         d.rate_known = d.known = true;
         // A misread steady signal can outscore the right reading and still
         // decode to a noisier signal than it: then the verdict is not clear.
-        const bool purer =
-            partner == nullptr || best.residual <= kMaxResidualRatio * partner->residual;
+        // Where blocks judge the packing, the steadiness check below stands
+        // in for this one. Measured over the whole stream, the residual is
+        // not sequential: a louder stretch later on can make the right
+        // order's signal the noisier of the two and take back a packing
+        // its earlier blocks had made clear.
+        const bool purer = partner == nullptr || by_blocks ||
+                           best.residual <= kMaxResidualRatio * partner->residual;
         // A steady tone read at a wrong width or alignment can outscore the
         // right reading too, and then decodes to a far noisier signal than
         // the right one.

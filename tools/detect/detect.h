@@ -41,10 +41,10 @@
 // holds on clipped and quiet speech. Any verdict
 // needs a reading whose codewords are at least as predictable as rightly
 // read speech's; a clear one also a second of stream, a decoded signal that
-// is not mostly DC or a slow drift, and one no noisier than its other
-// packing's, nor far noisier than any other reading's (kMaxResidualRatio);
-// at 16 and 32 kbit/s, a signal that is not steady in either order
-// (kMinFrameSpread).
+// is not mostly DC or a slow drift, not far noisier than any other
+// reading's, and at 24 and 40 kbit/s no noisier than its other packing's
+// (kMaxResidualRatio); at 16 and 32 kbit/s, a signal that is not steady in
+// either order (kMinFrameSpread).
 #pragma once
 
 #include <array>
@@ -105,11 +105,11 @@ inline constexpr size_t kBlockCodewords = 4000;
 // kBlockNarrow; known at kBlockNarrow. With blocks fitted on one half of the
 // tuning sources, the other half's speech (at every level) led the wrong
 // way by up to 6.2 over two blocks and 2.1 over four. A right reading's
-// decoded signal is no less predictable than its other packing's by more
-// than kMaxResidualRatio, nor than any reading of another width or
-// alignment by more than kMaxRivalResidualRatio, or the verdict is not
-// clear (rightly read tuning speech came within 4.6 times of its best
-// rival, steady tones within 13 times).
+// decoded signal is no less predictable than any reading's of another
+// width or alignment by more than kMaxRivalResidualRatio, and at 24 and
+// 40 kbit/s than its other packing's by more than kMaxResidualRatio, or
+// the verdict is not clear (rightly read tuning speech came within 4.6
+// times of its best rival, steady tones within 13 times).
 inline constexpr double kBlockClear = 4, kBlockClearShort = 7, kBlockNarrow = 1;
 inline constexpr double kMaxResidualRatio = 2.5, kMaxRivalResidualRatio = 30;
 // At 16 and 32 kbit/s, a packing is not clear when either order decodes to

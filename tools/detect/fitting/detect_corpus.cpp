@@ -676,13 +676,13 @@ int windows_anywhere(const std::vector<Clip> &clips) {
     // g726dec reads on. A verdict right and clear at some length should
     // stay so at every longer one.
     std::printf(
-        "Growing windows (30 offsets per rate and packing, 16 and 32 kbit/s; 1, 2, 3, 5, "
+        "Growing windows (30 offsets per rate and packing; 1, 2, 3, 5, "
         "10 and 20 s from each):\n\n| material | windows | ever right and clear | lost "
         "later |\n|---|---|---|---|\n");
     for (const Material &m : materials) {
         if (!m.random_offsets) continue;
         int chains = 0, ever = 0, lost = 0;
-        for (int bits : {2, 4})
+        for (int bits = 2; bits <= 5; ++bits)
             for (Packing p : {Packing::msb, Packing::lsb}) {
                 const std::vector<uint8_t> stream = encode(m.signals.front(), bits, p);
                 const auto longest = static_cast<size_t>(20 * 1000 * bits);
@@ -690,12 +690,14 @@ int windows_anywhere(const std::vector<Clip> &clips) {
                 std::uniform_int_distribution<size_t> at(0, stream.size() - longest);
                 for (int k = 0; k < 30; ++k) {
                     const size_t offset = at(rng);
+                    const int align = cut_alignment(bits, offset);
                     bool was = false, lost_here = false;
                     for (double seconds : {1.0, 2.0, 3.0, 5.0, 10.0, 20.0}) {
                         const Detection d = detect_format(
                             stream.data() + offset, static_cast<size_t>(seconds * 1000 * bits));
                         const Reading &b = d.ranked.front();
-                        const bool right = d.clear && b.bits == bits && b.packing == p;
+                        const bool right =
+                            d.clear && b.bits == bits && b.align == align && b.packing == p;
                         lost_here = lost_here || (was && !right);
                         was = was || right;
                     }
