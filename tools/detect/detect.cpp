@@ -12,7 +12,8 @@
 namespace {
 
 constexpr size_t kMinBytes = 250;
-constexpr double kSilence = 32768.0 / 1000.0;  // -60 dBFS RMS
+constexpr double kSilence = 32768.0 / 1000.0;            // -60 dBFS RMS
+const double kSilenceLevel = 20 * std::log10(kSilence);  // in dB, as frame_levels gives them
 
 // For codewords that align with bytes (16 and 32 kbit/s): how differently
 // pairs of successive codewords are distributed across a byte boundary and
@@ -69,12 +70,16 @@ double prediction_residual(const std::vector<int16_t> &x) {
     return error / r[0];
 }
 
-// How much the energy of the signal's 20 ms frames varies: the standard
-// deviation of their levels in dB (over a floor of one unit, so that
-// digital silence counts as steady). The first 200 ms are left out: the
+// The levels of the signal's 20 ms frames, in dB (over a floor of one
+// unit, so that digital silence counts as steady): how much they vary (the
+// standard deviation) and their mean. The first 200 ms are left out: the
 // decoder starts from its reset state, and its step size takes that long
 // to adapt even to a steady signal.
-double frame_energy_spread(const std::vector<int16_t> &x) {
+struct FrameLevels {
+    double spread = 0, mean = 0;
+};
+
+FrameLevels frame_levels(const std::vector<int16_t> &x) {
     constexpr size_t kFrame = 160, kStartUp = 10 * kFrame;
     std::vector<double> levels;
     for (size_t at = kStartUp; at + kFrame <= x.size(); at += kFrame) {
@@ -83,12 +88,12 @@ double frame_energy_spread(const std::vector<int16_t> &x) {
             energy += static_cast<double>(x[n]) * static_cast<double>(x[n]);
         levels.push_back(10 * std::log10(energy / kFrame + 1));
     }
-    if (levels.size() < 2) return 0;
+    if (levels.size() < 2) return {};
     double mean = 0, square = 0;
     for (double v : levels) mean += v;
     mean /= static_cast<double>(levels.size());
     for (double v : levels) square += (v - mean) * (v - mean);
-    return std::sqrt(square / static_cast<double>(levels.size()));
+    return {std::sqrt(square / static_cast<double>(levels.size())), mean};
 }
 
 Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
@@ -145,7 +150,12 @@ Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, in
     const auto [low, high] = std::minmax_element(ll_phase.begin(), ll_phase.end());
     r.f.spread = (*high - *low) * static_cast<double>(per_byte) / count / bits;
     r.residual = prediction_residual(decoded);
-    r.frame_spread = frame_energy_spread(decoded);
+    const FrameLevels levels = frame_levels(decoded);
+    r.frame_spread = levels.spread;
+    // Above the silence level: near-silence (an idle channel, a pause)
+    // decodes to a steady low level too, but its codewords, unlike a
+    // tone's, show the packing.
+    r.steady_sound = levels.spread < kMinFrameSpread && levels.mean >= kSilenceLevel;
     return r;
 }
 
@@ -171,16 +181,48 @@ double block_clear(size_t n) {
     return n < 4 ? kBlockClearShort : kBlockClear;
 }
 
+// The blocks whose scores count in the packing stage of `a` against its
+// other packing `b`: those in which neither order decodes to a steady
+// sound, and which are not next to one that does. A steady tone repeats a
+// short pattern of codewords, which read in the other order is a pattern
+// just as regular, and its blocks can lean either way by more than
+// speech's do: a tone after speech (a hold tone, a modem answering) would
+// otherwise outvote the speech. The block in which a tone starts or ends
+// is part tone, too little of it to be steady, but leans as far.
+std::vector<bool> telling_blocks(const Reading &a, const Reading &b) {
+    const size_t n = std::min(a.blocks(), b.blocks());
+    std::vector<bool> telling(n);
+    auto steady = [&](size_t k) { return a.block_steady[k] || b.block_steady[k]; };
+    for (size_t k = 0; k < n; ++k)
+        telling[k] = !steady(k) && (k == 0 || !steady(k - 1)) && (k + 1 == n || !steady(k + 1));
+    return telling;
+}
+
+// A reading's packing score: the telling blocks' sum over the square root
+// of the number of all blocks. A block left out adds nothing but still
+// counts, as if it had scored alike in both orders: a stretch of tone is
+// stream read that told nothing, and the blocks left in lead by no more
+// than they would beside it. (Counted only over the blocks left in, a few
+// short stretches of speech between tones would lead as if they were all
+// the stream.)
+double telling_score(const Reading &r, const std::vector<bool> &telling) {
+    double sum = 0;
+    for (size_t k = 0; k < telling.size(); ++k)
+        if (telling[k]) sum += r.block_scores[k];
+    return telling.empty() ? 0 : sum / std::sqrt(static_cast<double>(telling.size()));
+}
+
 // Whether `a` led `b` clearly over the first n blocks of the stream, for
 // some n of two or more. Evidence read in order is a sequential test: once
 // a prefix of the stream is clear, more stream (a stretch whose blocks lean
 // less, or the other way) does not take the verdict back, so long as the
-// whole stream still leads (kBlockNarrow).
+// whole stream still leads (kBlockNarrow), except where a steady block
+// read later takes out the prefix's last block.
 bool some_prefix_clear(const Reading &a, const Reading &b) {
-    const size_t n = std::min(a.block_scores.size(), b.block_scores.size());
+    const std::vector<bool> telling = telling_blocks(a, b);
     double lead = 0;
-    for (size_t k = 0; k < n; ++k) {
-        lead += a.block_scores[k] - b.block_scores[k];
+    for (size_t k = 0; k < telling.size(); ++k) {
+        if (telling[k]) lead += a.block_scores[k] - b.block_scores[k];
         if (k >= 1 && lead / std::sqrt(static_cast<double>(k + 1)) >= block_clear(k + 1))
             return true;
     }
@@ -201,9 +243,11 @@ void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorM
     const double *w = model.block_weights[r.bits - 2];
     double sum = 0;
     r.block_scores.clear();
+    r.block_steady.clear();
     for (size_t at = 0; at + block <= size; at += block) {
-        r.block_scores.push_back(
-            weighted(measure(bytes + at, block, r.bits, r.packing, 0, model).f, w));
+        const Reading b = measure(bytes + at, block, r.bits, r.packing, 0, model);
+        r.block_scores.push_back(weighted(b.f, w));
+        r.block_steady.push_back(b.steady_sound);
         sum += r.block_scores.back();
     }
     const size_t n = r.blocks();
@@ -279,6 +323,11 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
         const double *w = model.packing_weights[first.bits - 2];
         first.packing_score = first.blocks() >= 2 ? first.block_score : weighted(first.f, w);
         second.packing_score = second.blocks() >= 2 ? second.block_score : weighted(second.f, w);
+        if (other != i && first.blocks() >= 2) {
+            const std::vector<bool> telling = telling_blocks(first, second);
+            first.packing_score = telling_score(first, telling);
+            second.packing_score = telling_score(second, telling);
+        }
         first.group_score = second.group_score = std::max(first.score, second.score);
         double lead = INFINITY;
         if (other != i) {

@@ -38,7 +38,8 @@
 // stream on, the packing stage's scores are sums over half-second blocks
 // (kBlockCodewords) with weights of their own, fitted on blocks of tuning
 // speech at several levels, so that its lead grows with the stream and
-// holds on clipped and quiet speech. Any verdict
+// holds on clipped and quiet speech; blocks of a steady sound, and those
+// next to them, are left out. Any verdict
 // needs a reading whose codewords are at least as predictable as rightly
 // read speech's; a clear one also a second of stream, a decoded signal that
 // is not mostly DC or a slow drift, not far noisier than any other
@@ -89,11 +90,19 @@ struct Reading {
     // the square root of their number (kBlockCodewords).
     double block_score = 0;
     std::vector<double> block_scores = {};  // each block's, in stream order
+    // Whether each block, decoded on its own, is a steady sound (below): a
+    // block in which either order is one says nothing about the packing,
+    // nor do the blocks next to it, and their scores are left out of the
+    // sums.
+    std::vector<bool> block_steady = {};
     size_t blocks() const { return block_scores.size(); }
     // The standard deviation of the decoded signal's 20 ms frame levels,
     // in dB, after the first 200 ms: small for a steady tone or level
     // (kMinFrameSpread).
     double frame_spread = 0;
+    // A steady sound: frame levels that vary by less than kMinFrameSpread,
+    // at a mean level above -60 dBFS.
+    bool steady_sound = false;
 };
 
 // Half a second of codewords: the blocks whose packing scores add up.

@@ -126,6 +126,14 @@ std::vector<int16_t> scaled(std::vector<int16_t> s, double gain) {
     return s;
 }
 
+// A second and a half of the bundled speech, then `tail`.
+std::vector<int16_t> speech_then(const std::vector<int16_t> &tail) {
+    std::vector<int16_t> s = bundled_speech();
+    s.resize(12000);
+    s.insert(s.end(), tail.begin(), tail.end());
+    return s;
+}
+
 // A full-scale click every 97 samples.
 std::vector<int16_t> pulse_train() {
     std::vector<int16_t> s(28000, 0);
@@ -181,6 +189,10 @@ TEST(Detect, NoWrongClearVerdict) {
          }),
          true},
         {"DC", false, generated([](double, size_t) { return -3000.0; }), true},
+        // A tone after speech (a hold tone, a modem answering) reads as
+        // regularly in either order: it must not outvote the speech.
+        {"speech, then 1 kHz", false, speech_then(g726_test::tone(16000, 1000, 2000)), true},
+        {"speech, then 400 Hz", false, speech_then(g726_test::tone(16000, 400, 12000)), true},
         {"near-silence", false, g726_test::noise(28000, 4, 7), true},
     };
     // Half a second is never clear, and may well be read wrongly; what

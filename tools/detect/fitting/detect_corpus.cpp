@@ -575,11 +575,10 @@ double percent(int n, int total) {
 
 // Windows taken anywhere: of the speech clips joined (as they are,
 // amplified 3 and 8 times with clipping at full scale, and at 0.03 times),
-// at random byte offsets, and of the telephony signals at three offsets,
-// at every rate and packing. Each window is also judged under four limits:
-// its own width, its own packing, another width and the other packing.
-// Prints a table; returns the count of wrong clear verdicts, limited or
-// not.
+// at random byte offsets, and of the telephony signals, alone and after
+// speech, at three offsets, at every rate and packing. Each window is also judged under four
+// limits: its own width, its own packing, another width and the other packing. Prints a table;
+// returns the count of wrong clear verdicts, limited or not.
 int windows_anywhere(const std::vector<Clip> &clips) {
     std::vector<int16_t> joined;
     for (const Clip &c : clips)
@@ -596,12 +595,26 @@ int windows_anywhere(const std::vector<Clip> &clips) {
         materials.push_back({name, {scaled(joined, gain)}, true});
     }
     Material telephony{"telephony signals", {}, false};
-    for (const Clip &c : telephony_signals()) telephony.signals.push_back(c.samples);
+    // A call's tones often follow its speech: 2 s of speech (from a
+    // different place for each signal), then 5 s of the signal.
+    Material after_speech{"speech, then telephony signals", {}, false};
+    size_t from = 0;
+    for (const Clip &c : telephony_signals()) {
+        telephony.signals.push_back(c.samples);
+        if (joined.size() < 16000) continue;
+        from = from + 16000 <= joined.size() ? from : 0;
+        std::vector<int16_t> s(joined.begin() + static_cast<std::ptrdiff_t>(from),
+                               joined.begin() + static_cast<std::ptrdiff_t>(from + 16000));
+        s.insert(s.end(), c.samples.begin(), c.samples.begin() + 40000);
+        after_speech.signals.push_back(std::move(s));
+        from += 24000;
+    }
     materials.push_back(std::move(telephony));
+    if (!after_speech.signals.empty()) materials.push_back(std::move(after_speech));
 
     std::printf(
         "\nWindows anywhere (speech: 40 a rate and packing at random byte offsets; telephony "
-        "signals: offsets 0, 1237 and 5003 bytes)\n\n");
+        "signals, alone and after 2 s of speech: offsets 0, 1237 and 5003 bytes)\n\n");
     std::printf(
         "| material | window | windows | right, clear | wrong, clear | 32 kbit/s packing clear "
         "and right | limited: wrong, clear | wrong limit: named |\n"
