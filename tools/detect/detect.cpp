@@ -70,19 +70,22 @@ double prediction_residual(const std::vector<int16_t> &x) {
     return error / r[0];
 }
 
-// The levels of the signal's 20 ms frames, in dB (over a floor of one
-// unit, so that digital silence counts as steady): how much they vary (the
-// standard deviation) and their mean. The first 200 ms are left out: the
-// decoder starts from its reset state, and its step size takes that long
-// to adapt even to a steady signal.
+// The levels of a signal's 20 ms frames `first` .. `last` - 1, in dB (over
+// a floor of one unit, so that digital silence counts as steady): how much
+// they vary (the standard deviation) and their mean.
 struct FrameLevels {
     double spread = 0, mean = 0;
+    // A steady sound: above the silence level, as near-silence (an idle
+    // channel, a pause) decodes to a steady low level too, but its
+    // codewords, unlike a tone's, show the packing.
+    bool steady() const { return spread < kMinFrameSpread && mean >= kSilenceLevel; }
 };
 
-FrameLevels frame_levels(const std::vector<int16_t> &x) {
-    constexpr size_t kFrame = 160, kStartUp = 10 * kFrame;
+constexpr size_t kFrame = 160;
+
+FrameLevels frame_levels(const std::vector<int16_t> &x, size_t first, size_t last) {
     std::vector<double> levels;
-    for (size_t at = kStartUp; at + kFrame <= x.size(); at += kFrame) {
+    for (size_t at = first * kFrame; at < last * kFrame && at + kFrame <= x.size(); at += kFrame) {
         double energy = 0;
         for (size_t n = at; n < at + kFrame; ++n)
             energy += static_cast<double>(x[n]) * static_cast<double>(x[n]);
@@ -94,6 +97,32 @@ FrameLevels frame_levels(const std::vector<int16_t> &x) {
     mean /= static_cast<double>(levels.size());
     for (double v : levels) square += (v - mean) * (v - mean);
     return {std::sqrt(square / static_cast<double>(levels.size())), mean};
+}
+
+// The frames after the first 200 ms: the decoder starts from its reset
+// state, and its step size takes that long to adapt even to a steady
+// signal.
+constexpr size_t kStartUpFrames = 10;
+
+// A stream's first and last 160 ms: a tone that ends just after the
+// stream starts, or starts just before it ends, is too short a part of
+// its block to make the block steady, but can lean it as far as a whole
+// block of tone.
+constexpr size_t kEdgeFrames = 8;
+
+// Whether codewords begin with a steady sound. They are decoded twice over
+// (from the reset, then on from the state the first pass adapted): the
+// second pass does not start up again, and its frames after the first,
+// where the two passes meet, are measured.
+bool starts_steady(const std::vector<uint8_t> &codes, int bits) {
+    const size_t head = (kEdgeFrames + 1) * kFrame;
+    if (codes.size() < head) return false;
+    std::vector<uint8_t> twice(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(head));
+    twice.insert(twice.end(), codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(head));
+    std::vector<int16_t> decoded;
+    std::vector<uint8_t> bins;
+    decode_reading(twice, bits, decoded, bins);
+    return frame_levels(decoded, kEdgeFrames + 2, 2 * kEdgeFrames + 2).steady();
 }
 
 Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
@@ -150,12 +179,12 @@ Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, in
     const auto [low, high] = std::minmax_element(ll_phase.begin(), ll_phase.end());
     r.f.spread = (*high - *low) * static_cast<double>(per_byte) / count / bits;
     r.residual = prediction_residual(decoded);
-    const FrameLevels levels = frame_levels(decoded);
+    const size_t frames = decoded.size() / kFrame;
+    const FrameLevels levels = frame_levels(decoded, kStartUpFrames, frames);
     r.frame_spread = levels.spread;
-    // Above the silence level: near-silence (an idle channel, a pause)
-    // decodes to a steady low level too, but its codewords, unlike a
-    // tone's, show the packing.
-    r.steady_sound = levels.spread < kMinFrameSpread && levels.mean >= kSilenceLevel;
+    r.steady_sound = levels.steady();
+    r.ends_steady = frames >= kStartUpFrames + kEdgeFrames &&
+                    frame_levels(decoded, frames - kEdgeFrames, frames).steady();
     return r;
 }
 
@@ -188,13 +217,17 @@ double block_clear(size_t n) {
 // just as regular, and its blocks can lean either way by more than
 // speech's do: a tone after speech (a hold tone, a modem answering) would
 // otherwise outvote the speech. The block in which a tone starts or ends
-// is part tone, too little of it to be steady, but leans as far.
+// is part tone, too little of it to be steady, but leans as far; at the
+// stream's ends, where no steady block beside it shows it, it is known by
+// a steady first or last 160 ms.
 std::vector<bool> telling_blocks(const Reading &a, const Reading &b) {
     const size_t n = std::min(a.blocks(), b.blocks());
     std::vector<bool> telling(n);
     auto steady = [&](size_t k) { return a.block_steady[k] || b.block_steady[k]; };
     for (size_t k = 0; k < n; ++k)
         telling[k] = !steady(k) && (k == 0 || !steady(k - 1)) && (k + 1 == n || !steady(k + 1));
+    if (n > 0 && (a.block_starts_steady || b.block_starts_steady)) telling.front() = false;
+    if (n > 0 && (a.block_ends_steady || b.block_ends_steady)) telling.back() = false;
     return telling;
 }
 
@@ -244,10 +277,17 @@ void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorM
     double sum = 0;
     r.block_scores.clear();
     r.block_steady.clear();
+    r.block_starts_steady = r.block_ends_steady = false;
     for (size_t at = 0; at + block <= size; at += block) {
         const Reading b = measure(bytes + at, block, r.bits, r.packing, 0, model);
         r.block_scores.push_back(weighted(b.f, w));
         r.block_steady.push_back(b.steady_sound);
+        if (at == 0) {
+            std::vector<uint8_t> codes;
+            CodewordReader(r.bits, r.packing, 0).feed(bytes, block, codes);
+            r.block_starts_steady = starts_steady(codes, r.bits);
+        }
+        r.block_ends_steady = b.ends_steady;
         sum += r.block_scores.back();
     }
     const size_t n = r.blocks();

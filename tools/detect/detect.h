@@ -95,6 +95,10 @@ struct Reading {
     // nor do the blocks next to it, and their scores are left out of the
     // sums.
     std::vector<bool> block_steady = {};
+    // Whether the first block starts, and the last one ends, with 160 ms of
+    // a steady sound: the block holds the end or the start of a tone and
+    // is left out too.
+    bool block_starts_steady = false, block_ends_steady = false;
     size_t blocks() const { return block_scores.size(); }
     // The standard deviation of the decoded signal's 20 ms frame levels,
     // in dB, after the first 200 ms: small for a steady tone or level
@@ -103,6 +107,8 @@ struct Reading {
     // A steady sound: frame levels that vary by less than kMinFrameSpread,
     // at a mean level above -60 dBFS.
     bool steady_sound = false;
+    // ... over the reading's last 160 ms.
+    bool ends_steady = false;
 };
 
 // Half a second of codewords: the blocks whose packing scores add up.

@@ -134,6 +134,17 @@ std::vector<int16_t> speech_then(const std::vector<int16_t> &tail) {
     return s;
 }
 
+// `count` samples of `s` from sample `from` on.
+std::vector<int16_t> slice(const std::vector<int16_t> &s, size_t from, size_t count) {
+    return {s.begin() + static_cast<std::ptrdiff_t>(from),
+            s.begin() + static_cast<std::ptrdiff_t>(from + count)};
+}
+
+std::vector<int16_t> then(std::vector<int16_t> first, const std::vector<int16_t> &second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 // A full-scale click every 97 samples.
 std::vector<int16_t> pulse_train() {
     std::vector<int16_t> s(28000, 0);
@@ -193,6 +204,15 @@ TEST(Detect, NoWrongClearVerdict) {
         // regularly in either order: it must not outvote the speech.
         {"speech, then 1 kHz", false, speech_then(g726_test::tone(16000, 1000, 2000)), true},
         {"speech, then 400 Hz", false, speech_then(g726_test::tone(16000, 400, 12000)), true},
+        // Windows that start 0.2 s before a tone ends, or end 0.2 s after
+        // one starts (from the second byte on): too little tone for a
+        // steady block, enough to outvote the speech beside it.
+        {"3 kHz, then speech", false,
+         then(g726_test::tone(6400, 3000, 4000), slice(bundled_speech(), 8000, 40000)), true},
+        {"speech, then 2 kHz", false,
+         then(slice(clip(data + "/speech/ktuberling-it.wav"), 8000, 10400),
+              g726_test::tone(16000, 2000, 4000)),
+         true},
         {"near-silence", false, g726_test::noise(28000, 4, 7), true},
     };
     // Half a second is never clear, and may well be read wrongly; what

@@ -573,6 +573,13 @@ double percent(int n, int total) {
     return total ? 100.0 * n / total : 0;
 }
 
+std::vector<int16_t> joined_speech(const std::vector<Clip> &clips) {
+    std::vector<int16_t> joined;
+    for (const Clip &c : clips)
+        if (c.kind == "speech") joined.insert(joined.end(), c.samples.begin(), c.samples.end());
+    return joined;
+}
+
 // Windows taken anywhere: of the speech clips joined (as they are,
 // amplified 3 and 8 times with clipping at full scale, and at 0.03 times),
 // at random byte offsets, and of the telephony signals, alone and after
@@ -580,9 +587,7 @@ double percent(int n, int total) {
 // limits: its own width, its own packing, another width and the other packing. Prints a table;
 // returns the count of wrong clear verdicts, limited or not.
 int windows_anywhere(const std::vector<Clip> &clips) {
-    std::vector<int16_t> joined;
-    for (const Clip &c : clips)
-        if (c.kind == "speech") joined.insert(joined.end(), c.samples.begin(), c.samples.end());
+    const std::vector<int16_t> joined = joined_speech(clips);
     struct Material {
         std::string name;
         std::vector<std::vector<int16_t>> signals;
@@ -724,6 +729,65 @@ int windows_anywhere(const std::vector<Clip> &clips) {
     return wrong_clear;
 }
 
+// Windows next to a change between speech and a telephony signal: 2 s of
+// speech (from a different place for each signal), then 5 s of the
+// signal, and the other way round; windows of 1 and 2 s that end (speech
+// first) or start (signal first) every 50 ms from half a second before the
+// change to half a second after it, cut one byte in, at every rate and
+// packing. Prints a table; returns the count of wrong clear verdicts.
+int windows_at_changes(const std::vector<Clip> &clips) {
+    const std::vector<int16_t> joined = joined_speech(clips);
+    if (joined.size() < 16000) return 0;
+    std::printf(
+        "Windows at a change (a window's end after speech, or its start before it, every "
+        "50 ms from 0.5 s before the change to 0.5 s after it):\n\n| material | window | "
+        "windows | right, clear | wrong, clear |\n|---|---|---|---|---|\n");
+    int wrong_clear = 0;
+    for (bool speech_first : {true, false}) {
+        for (double seconds : {1.0, 2.0}) {
+            int n = 0, right = 0, wrong = 0;
+            size_t from = 0;
+            for (const Clip &c : telephony_signals()) {
+                from = from + 16000 <= joined.size() ? from : 0;
+                const auto place = joined.begin() + static_cast<std::ptrdiff_t>(from);
+                const std::vector<int16_t> speech(place, place + 16000);
+                const std::vector<int16_t> signal(c.samples.begin(), c.samples.begin() + 40000);
+                from += 24000;
+                std::vector<int16_t> s = speech_first ? speech : signal;
+                const std::vector<int16_t> &second = speech_first ? signal : speech;
+                s.insert(s.end(), second.begin(), second.end());
+                const double change = speech_first ? 2 : 5;
+                for (int bits = 2; bits <= 5; ++bits) {
+                    for (Packing p : {Packing::msb, Packing::lsb}) {
+                        const std::vector<uint8_t> stream = encode(s, bits, p);
+                        for (int step = -10; step <= 10; ++step) {
+                            const double edge = change + 0.05 * step;
+                            const double start = speech_first ? edge - seconds : edge;
+                            const auto offset = static_cast<size_t>(start * 1000 * bits) + 1;
+                            const auto length = static_cast<size_t>(seconds * 1000 * bits);
+                            if (start < 0 || offset + length > stream.size()) continue;
+                            const Detection d = detect_format(stream.data() + offset, length);
+                            const Reading &b = d.ranked.front();
+                            const bool is_right = b.bits == bits &&
+                                                  b.align == cut_alignment(bits, offset) &&
+                                                  b.packing == p;
+                            ++n;
+                            right += d.clear && is_right;
+                            wrong += d.clear && !is_right;
+                        }
+                    }
+                }
+            }
+            wrong_clear += wrong;
+            std::printf("| %s | %.0f s | %d | %.1f %% | %d |\n",
+                        speech_first ? "speech, then a signal" : "a signal, then speech", seconds,
+                        n, percent(right, n), wrong);
+        }
+    }
+    std::printf("\n");
+    return wrong_clear;
+}
+
 int evaluate(const std::vector<std::string> &dirs) {
     std::vector<Clip> clips;
     for (const std::string &d : dirs)
@@ -763,9 +827,7 @@ int evaluate(const std::vector<std::string> &dirs) {
     });
     // Long 32 kbit/s pieces: the speech clips joined, cut into 20 s.
     {
-        std::vector<int16_t> joined;
-        for (const Clip &c : clips)
-            if (c.kind == "speech") joined.insert(joined.end(), c.samples.begin(), c.samples.end());
+        const std::vector<int16_t> joined = joined_speech(clips);
         for (Packing p : {Packing::msb, Packing::lsb}) {
             const std::vector<uint8_t> stream = encode(joined, 4, p);
             for (size_t start = 0; start + 80000 <= stream.size(); start += 80000) {
@@ -787,7 +849,7 @@ int evaluate(const std::vector<std::string> &dirs) {
         }
     }
 
-    const int anywhere_wrong_clear = windows_anywhere(clips);
+    const int anywhere_wrong_clear = windows_anywhere(clips) + windows_at_changes(clips);
 
     std::printf(
         "| material | piece | pieces | right, clear | right, narrow | cannot tell | wrong | of "
