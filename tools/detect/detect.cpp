@@ -274,7 +274,6 @@ bool some_prefix_clear(const Reading &a, const Reading &b) {
 void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorModel &model) {
     const size_t block = kBlockCodewords * static_cast<size_t>(r.bits) / 8;
     const double *w = model.block_weights[r.bits - 2];
-    double sum = 0;
     r.block_scores.clear();
     r.block_steady.clear();
     r.block_starts_steady = r.block_ends_steady = false;
@@ -288,10 +287,7 @@ void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorM
             r.block_starts_steady = starts_steady(codes, r.bits);
         }
         r.block_ends_steady = b.ends_steady;
-        sum += r.block_scores.back();
     }
-    const size_t n = r.blocks();
-    r.block_score = n > 0 ? sum / std::sqrt(static_cast<double>(n)) : 0;
 }
 
 namespace {
@@ -360,14 +356,13 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
             if (!taken[j] && same_group(readings[i], readings[j])) other = j;
         taken[i] = taken[other] = true;
         Reading first = readings[i], second = readings[other];
+        // Under a packing given, a reading may have no other packing to
+        // compare with: all its blocks count.
+        const std::vector<bool> telling =
+            other != i ? telling_blocks(first, second) : std::vector<bool>(first.blocks(), true);
         const double *w = model.packing_weights[first.bits - 2];
-        first.packing_score = first.blocks() >= 2 ? first.block_score : weighted(first.f, w);
-        second.packing_score = second.blocks() >= 2 ? second.block_score : weighted(second.f, w);
-        if (other != i && first.blocks() >= 2) {
-            const std::vector<bool> telling = telling_blocks(first, second);
-            first.packing_score = telling_score(first, telling);
-            second.packing_score = telling_score(second, telling);
-        }
+        for (Reading *r : {&first, &second})
+            r->packing_score = r->blocks() >= 2 ? telling_score(*r, telling) : weighted(r->f, w);
         first.group_score = second.group_score = std::max(first.score, second.score);
         double lead = INFINITY;
         if (other != i) {

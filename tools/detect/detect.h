@@ -85,11 +85,10 @@ struct Reading {
     // The share of the decoded signal's energy a 4th-order linear predictor
     // leaves: not a fitted feature, but a check of the packing (below).
     double residual = 1;
-    // 16 and 32 kbit/s: the packing stage's score summed over the stream's
-    // whole half-second blocks, each decoded from the coding reset, over
-    // the square root of their number (kBlockCodewords).
-    double block_score = 0;
-    std::vector<double> block_scores = {};  // each block's, in stream order
+    // 16 and 32 kbit/s: the packing stage's score of each of the stream's
+    // whole half-second blocks, each decoded from the coding reset, in
+    // stream order (kBlockCodewords); the packing score sums them.
+    std::vector<double> block_scores = {};
     // Whether each block, decoded on its own, is a steady sound (below): a
     // block in which either order is one says nothing about the packing,
     // nor do the blocks next to it, and their scores are left out of the
@@ -213,8 +212,8 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
 Detection detect_packing(const uint8_t *bytes, size_t size, int bits,
                          const DetectorModel &model = kDetectorModel);
 
-// Sets a byte-aligned reading's block_score and block_scores from the stream it
-// was measured on.
+// Sets a byte-aligned reading's block scores and steadiness from the stream
+// it was measured on.
 void score_blocks(Reading &r, const uint8_t *bytes, size_t size,
                   const DetectorModel &model = kDetectorModel);
 
