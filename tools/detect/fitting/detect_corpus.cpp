@@ -729,6 +729,27 @@ int windows_anywhere(const std::vector<Clip> &clips) {
     return wrong_clear;
 }
 
+// Verdicts on windows of streams of known reading, counted.
+struct WindowTally {
+    int n = 0, right = 0, wrong = 0;
+    // The window of `seconds` of `stream` (of `bits`-bit codewords in
+    // packing `p`) from `start` seconds on, cut one byte in; none if it
+    // does not fit.
+    void judge(const std::vector<uint8_t> &stream, int bits, Packing p, double start,
+               double seconds) {
+        const auto offset = static_cast<size_t>(start * 1000 * bits) + 1;
+        const auto length = static_cast<size_t>(seconds * 1000 * bits);
+        if (start < 0 || offset + length > stream.size()) return;
+        const Detection d = detect_format(stream.data() + offset, length);
+        const Reading &b = d.ranked.front();
+        const bool is_right =
+            b.bits == bits && b.align == cut_alignment(bits, offset) && b.packing == p;
+        ++n;
+        right += d.clear && is_right;
+        wrong += d.clear && !is_right;
+    }
+};
+
 // Windows next to a change between speech and a telephony signal: 2 s of
 // speech (from a different place for each signal), then 5 s of the
 // signal, and the other way round; windows of 1 and 2 s that end (speech
@@ -745,7 +766,7 @@ int windows_at_changes(const std::vector<Clip> &clips) {
     int wrong_clear = 0;
     for (bool speech_first : {true, false}) {
         for (double seconds : {1.0, 2.0}) {
-            int n = 0, right = 0, wrong = 0;
+            WindowTally tally;
             size_t from = 0;
             for (const Clip &c : telephony_signals()) {
                 from = from + 16000 <= joined.size() ? from : 0;
@@ -762,27 +783,62 @@ int windows_at_changes(const std::vector<Clip> &clips) {
                         const std::vector<uint8_t> stream = encode(s, bits, p);
                         for (int step = -10; step <= 10; ++step) {
                             const double edge = change + 0.05 * step;
-                            const double start = speech_first ? edge - seconds : edge;
-                            const auto offset = static_cast<size_t>(start * 1000 * bits) + 1;
-                            const auto length = static_cast<size_t>(seconds * 1000 * bits);
-                            if (start < 0 || offset + length > stream.size()) continue;
-                            const Detection d = detect_format(stream.data() + offset, length);
-                            const Reading &b = d.ranked.front();
-                            const bool is_right = b.bits == bits &&
-                                                  b.align == cut_alignment(bits, offset) &&
-                                                  b.packing == p;
-                            ++n;
-                            right += d.clear && is_right;
-                            wrong += d.clear && !is_right;
+                            tally.judge(stream, bits, p, speech_first ? edge - seconds : edge,
+                                        seconds);
                         }
                     }
                 }
             }
-            wrong_clear += wrong;
+            wrong_clear += tally.wrong;
             std::printf("| %s | %.0f s | %d | %.1f %% | %d |\n",
                         speech_first ? "speech, then a signal" : "a signal, then speech", seconds,
-                        n, percent(right, n), wrong);
+                        tally.n, percent(tally.right, tally.n), tally.wrong);
         }
+    }
+    std::printf("\n");
+    return wrong_clear;
+}
+
+// Windows of speech with a beep inside (a call-waiting tone, a recorder's
+// prompt): 10 s of speech from a different place for each beep, a sine of
+// 440 Hz to 3 kHz at three levels, 0.1 to 0.5 s long, 5 s in; windows of
+// 1, 2 and 5 s in which it starts 0, 1/8, ... 7/8 of the way through, cut
+// one byte in, at every rate and packing. Prints a table; returns the
+// count of wrong clear verdicts.
+int windows_with_a_beep(const std::vector<Clip> &clips) {
+    const std::vector<int16_t> joined = joined_speech(clips);
+    if (joined.size() < 80000) return 0;
+    std::printf(
+        "Windows with a beep inside (speech, a sine of 0.1-0.5 s, 5 s in; windows in which it "
+        "starts 0, 1/8 .. 7/8 of the way through):\n\n| window | windows | right, clear | "
+        "wrong, clear |\n|---|---|---|---|\n");
+    int wrong_clear = 0;
+    for (double seconds : {1.0, 2.0, 5.0}) {
+        WindowTally tally;
+        size_t from = 0;
+        for (double hz : {440.0, 1000.0, 2000.0, 3000.0}) {
+            for (double level : {2000.0, 8000.0, 25000.0}) {
+                for (double beep : {0.1, 0.2, 0.3, 0.5}) {
+                    from = from + 80000 <= joined.size() ? from : 0;
+                    const auto place = joined.begin() + static_cast<std::ptrdiff_t>(from);
+                    std::vector<int16_t> s(place, place + 80000);
+                    from += 37000;
+                    for (size_t i = 0; i < static_cast<size_t>(beep * 8000); ++i)
+                        s[40000 + i] = saturate(
+                            level * std::sin(2 * M_PI * hz * static_cast<double>(i) / 8000));
+                    for (int bits = 2; bits <= 5; ++bits) {
+                        for (Packing p : {Packing::msb, Packing::lsb}) {
+                            const std::vector<uint8_t> stream = encode(s, bits, p);
+                            for (int eighth = 0; eighth < 8; ++eighth)
+                                tally.judge(stream, bits, p, 5 - seconds * eighth / 8, seconds);
+                        }
+                    }
+                }
+            }
+        }
+        wrong_clear += tally.wrong;
+        std::printf("| %.0f s | %d | %.1f %% | %d |\n", seconds, tally.n,
+                    percent(tally.right, tally.n), tally.wrong);
     }
     std::printf("\n");
     return wrong_clear;
@@ -849,7 +905,8 @@ int evaluate(const std::vector<std::string> &dirs) {
         }
     }
 
-    const int anywhere_wrong_clear = windows_anywhere(clips) + windows_at_changes(clips);
+    const int anywhere_wrong_clear =
+        windows_anywhere(clips) + windows_at_changes(clips) + windows_with_a_beep(clips);
 
     std::printf(
         "| material | piece | pieces | right, clear | right, narrow | cannot tell | wrong | of "
