@@ -250,13 +250,16 @@ double telling_score(const Reading &r, const std::vector<bool> &telling) {
 // a prefix of the stream is clear, more stream (a stretch whose blocks lean
 // less, or the other way) does not take the verdict back, so long as the
 // whole stream still leads (kBlockNarrow), except where a steady block
-// read later takes out the prefix's last block.
+// read later takes out the prefix's last block. The prefix must hold two
+// telling blocks: one block that leans far, beside blocks left out, is
+// half a second of evidence, whatever the stream's length.
 bool some_prefix_clear(const Reading &a, const Reading &b) {
     const std::vector<bool> telling = telling_blocks(a, b);
     double lead = 0;
+    size_t told = 0;
     for (size_t k = 0; k < telling.size(); ++k) {
-        if (telling[k]) lead += a.block_scores[k] - b.block_scores[k];
-        if (k >= 1 && lead / std::sqrt(static_cast<double>(k + 1)) >= block_clear(k + 1))
+        if (telling[k]) lead += a.block_scores[k] - b.block_scores[k], ++told;
+        if (told >= 2 && lead / std::sqrt(static_cast<double>(k + 1)) >= block_clear(k + 1))
             return true;
     }
     return false;

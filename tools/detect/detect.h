@@ -114,8 +114,10 @@ struct Reading {
 inline constexpr size_t kBlockCodewords = 4000;
 // With two blocks or more, the packing of 16 and 32 kbit/s streams is
 // decided by the block scores (and only then clear): clear when the first
-// n blocks, for some n, lead by kBlockClear from four blocks (2 s) on, or
-// by kBlockClearShort with two or three, and the whole stream leads by
+// n blocks, for some n, two of them telling (a second of the stream that
+// is not left out as a steady sound's), lead by kBlockClear from four
+// blocks (2 s) on, or by kBlockClearShort with two or three, and the whole
+// stream leads by
 // kBlockNarrow; known at kBlockNarrow. With blocks fitted on one half of the
 // tuning sources, the other half's speech (at every level) led the wrong
 // way by up to 6.2 over two blocks and 2.1 over four. A right reading's
