@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <iterator>
+#include <numbers>
+#include <optional>
 
 #include "codec/g726_codeword_decoder.h"
 #include "codec/g726_state.h"
@@ -83,14 +86,18 @@ struct FrameLevels {
 
 constexpr size_t kFrame = 160;
 
+// The level of the 20 ms frame at `at`, in dB over a floor of one unit.
+double frame_level(const std::vector<int16_t> &x, size_t at) {
+    double energy = 0;
+    for (size_t n = at; n < at + kFrame; ++n)
+        energy += static_cast<double>(x[n]) * static_cast<double>(x[n]);
+    return 10 * std::log10(energy / kFrame + 1);
+}
+
 FrameLevels frame_levels(const std::vector<int16_t> &x, size_t first, size_t last) {
     std::vector<double> levels;
-    for (size_t at = first * kFrame; at < last * kFrame && at + kFrame <= x.size(); at += kFrame) {
-        double energy = 0;
-        for (size_t n = at; n < at + kFrame; ++n)
-            energy += static_cast<double>(x[n]) * static_cast<double>(x[n]);
-        levels.push_back(10 * std::log10(energy / kFrame + 1));
-    }
+    for (size_t at = first * kFrame; at < last * kFrame && at + kFrame <= x.size(); at += kFrame)
+        levels.push_back(frame_level(x, at));
     if (levels.size() < 2) return {};
     double mean = 0, square = 0;
     for (double v : levels) mean += v;
@@ -117,19 +124,138 @@ constexpr size_t kEdgeFrames = 8;
 bool starts_steady(const std::vector<uint8_t> &codes, int bits) {
     const size_t head = (kEdgeFrames + 1) * kFrame;
     if (codes.size() < head) return false;
-    std::vector<uint8_t> twice(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(head));
-    twice.insert(twice.end(), codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(head));
+    std::vector<uint8_t> twice(2 * head);
+    std::copy_n(codes.begin(), head, twice.begin());
+    std::copy_n(codes.begin(), head, twice.begin() + static_cast<std::ptrdiff_t>(head));
     std::vector<int16_t> decoded;
     std::vector<uint8_t> bins;
     decode_reading(twice, bits, decoded, bins);
     return frame_levels(decoded, kEdgeFrames + 2, 2 * kEdgeFrames + 2).steady();
 }
 
-Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
-                const DetectorModel &model) {
+// A tone inside speech (a beep, a call-waiting tone) too short to make
+// its half-second block steady still leans the block as a whole block of
+// tone would. It is found in the stream decoded as one, in 20 ms frames:
+// kToneFrames of them whose levels stay within kToneLevelRange, each with
+// kTonePeakShare of its power in its three strongest neighbouring bins,
+// and in which the first frame's strongest bin turns by the same phase
+// from frame to frame (a stationary sinusoid delayed by one frame is the
+// same sinusoid turned), the turns adding up to kToneCoherence of their
+// magnitudes. Vowels also put most of their power near one harmonic, but
+// their pitch drifts, and the turn with it. In the first 200 ms the
+// decoder's predictor is still adapting, and turns a tone's phase as it
+// does: there the turns need only kToneCoherenceAtStart (on the tuning
+// speech, one start in a hundred then holds a "tone").
+constexpr size_t kToneFrames = 4;
+constexpr double kToneLevelRange = 2, kTonePeakShare = 0.8;
+constexpr double kToneCoherence = 0.9995, kToneCoherenceAtStart = 0.98;
+// Below 200 Hz a recording's hum and DC offset stay put under speech, and
+// telephony tones do not go there.
+constexpr int kLowestToneBin = 4;
+// The frames around a tone's that are left out with it: the decoder takes
+// a frame or two to adapt to a tone's start, and a few tens of
+// milliseconds of tone lean a block too.
+constexpr size_t kToneMarginFrames = 3;
+
+struct FrameSpectrum {
+    std::array<std::complex<double>, kFrame / 2 + 1> bins;
+    int peak = 0;           // the centre of the three neighbouring bins with the most power
+    double peak_share = 0;  // their share of the frame's power
+};
+
+FrameSpectrum frame_spectrum(const std::vector<int16_t> &x, size_t at) {
+    struct Tables {
+        std::array<double, kFrame> cosine, sine, hann;
+    };
+    static const Tables tables = [] {
+        Tables t;
+        for (size_t n = 0; n < kFrame; ++n) {
+            const double phase = 2 * std::numbers::pi * static_cast<double>(n) / kFrame;
+            t.cosine[n] = std::cos(phase);
+            t.sine[n] = std::sin(phase);
+            t.hann[n] = 0.5 - 0.5 * std::cos(phase + std::numbers::pi / kFrame);
+        }
+        return t;
+    }();
+    std::array<double, kFrame> windowed;
+    for (size_t n = 0; n < kFrame; ++n) windowed[n] = tables.hann[n] * x[at + n];
+    FrameSpectrum s;
+    std::array<double, kFrame / 2 + 1> power{};
+    double total = 0;
+    for (size_t k = 0; k <= kFrame / 2; ++k) {
+        double re = 0, im = 0;
+        // The phase index n * k, modulo the frame, as k < kFrame.
+        for (size_t n = 0, j = 0; n < kFrame; ++n) {
+            re += windowed[n] * tables.cosine[j];
+            im -= windowed[n] * tables.sine[j];
+            j += k;
+            if (j >= kFrame) j -= kFrame;
+        }
+        s.bins[k] = {re, im};
+        power[k] = re * re + im * im;
+        total += power[k];
+    }
+    double best = 0;
+    for (size_t k = 1; k < kFrame / 2; ++k) {
+        const double three = power[k - 1] + power[k] + power[k + 1];
+        if (three > best) best = three, s.peak = static_cast<int>(k);
+    }
+    s.peak_share = total > 0 ? best / total : 0;
+    return s;
+}
+
+// Which of a decoded signal's 20 ms frames hold a tone (above).
+std::vector<bool> tone_frames(const std::vector<int16_t> &x) {
+    const size_t frames = x.size() / kFrame;
+    std::vector<double> level(frames);
+    for (size_t i = 0; i < frames; ++i) level[i] = frame_level(x, i * kFrame);
+    // Spectra are computed only for frames whose levels could be a tone's.
+    std::vector<std::optional<FrameSpectrum>> spectra(frames);
+    auto spectrum = [&](size_t i) -> const FrameSpectrum & {
+        if (!spectra[i]) spectra[i] = frame_spectrum(x, i * kFrame);
+        return *spectra[i];
+    };
+    std::vector<bool> tone(frames, false);
+    for (size_t i = 0; i + kToneFrames <= frames; ++i) {
+        const auto first = level.begin() + static_cast<std::ptrdiff_t>(i);
+        const auto [low, high] = std::minmax_element(first, first + kToneFrames);
+        if (*low < kSilenceLevel || *high - *low > kToneLevelRange) continue;
+        const size_t bin = static_cast<size_t>(spectrum(i).peak);
+        if (bin < kLowestToneBin) continue;
+        bool dominant = true;
+        for (size_t j = i; j < i + kToneFrames; ++j)
+            dominant = dominant && spectrum(j).peak_share >= kTonePeakShare;
+        if (!dominant) continue;
+        std::complex<double> turns = 0;
+        double magnitudes = 0;
+        for (size_t j = i; j + 1 < i + kToneFrames; ++j) {
+            const std::complex<double> turn =
+                spectrum(j + 1).bins[bin] * std::conj(spectrum(j).bins[bin]);
+            turns += turn;
+            magnitudes += std::abs(turn);
+        }
+        const double coherence = i < kStartUpFrames ? kToneCoherenceAtStart : kToneCoherence;
+        if (magnitudes > 0 && std::abs(turns) >= coherence * magnitudes)
+            std::fill_n(tone.begin() + static_cast<std::ptrdiff_t>(i), kToneFrames, true);
+    }
+    return tone;
+}
+
+// A reading's codewords and the signal they decode to.
+struct Decoded {
     std::vector<uint8_t> codes;
+    std::vector<int16_t> samples;
+};
+
+// A reading's features; `keep`, when given, receives its codewords and
+// their decoding.
+Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
+                const DetectorModel &model, Decoded *keep = nullptr) {
+    Decoded own;
+    Decoded &kept = keep ? *keep : own;
+    std::vector<uint8_t> &codes = kept.codes;
+    std::vector<int16_t> &decoded = kept.samples;
     CodewordReader(bits, packing, align).feed(bytes, size, codes);
-    std::vector<int16_t> decoded;
     std::vector<uint8_t> bins;
     decode_reading(codes, bits, decoded, bins);
 
@@ -225,7 +351,8 @@ std::vector<bool> telling_blocks(const Reading &a, const Reading &b) {
     std::vector<bool> telling(n);
     auto steady = [&](size_t k) { return a.block_steady[k] || b.block_steady[k]; };
     for (size_t k = 0; k < n; ++k)
-        telling[k] = !steady(k) && (k == 0 || !steady(k - 1)) && (k + 1 == n || !steady(k + 1));
+        telling[k] = !steady(k) && (k == 0 || !steady(k - 1)) && (k + 1 == n || !steady(k + 1)) &&
+                     !a.block_tone[k] && !b.block_tone[k];
     if (n > 0 && (a.block_starts_steady || b.block_starts_steady)) telling.front() = false;
     if (n > 0 && (a.block_ends_steady || b.block_ends_steady)) telling.back() = false;
     return telling;
@@ -274,33 +401,55 @@ bool some_prefix_clear(const Reading &a, const Reading &b) {
 // are summed; over the square root of the number of blocks, a reading's
 // lead over its other packing then grows as the square root of the
 // stream's length where the blocks agree, and not where they do not.
-void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorModel &model) {
+namespace {
+
+// score_blocks, with the whole stream's codewords and decoding at hand.
+void score_decoded_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorModel &model,
+                          const Decoded &whole) {
     const size_t block = kBlockCodewords * static_cast<size_t>(r.bits) / 8;
     const double *w = model.block_weights[r.bits - 2];
     r.block_scores.clear();
     r.block_steady.clear();
+    r.block_tone.clear();
     r.block_starts_steady = r.block_ends_steady = false;
-    for (size_t at = 0; at + block <= size; at += block) {
+    const std::vector<bool> tone = tone_frames(whole.samples);
+    constexpr size_t frames_per_block = kBlockCodewords / kFrame;
+    for (size_t at = 0, k = 0; at + block <= size; at += block, ++k) {
         const Reading b = measure(bytes + at, block, r.bits, r.packing, 0, model);
         r.block_scores.push_back(weighted(b.f, w));
         r.block_steady.push_back(b.steady_sound);
-        if (at == 0) {
-            std::vector<uint8_t> codes;
-            CodewordReader(r.bits, r.packing, 0).feed(bytes, block, codes);
-            r.block_starts_steady = starts_steady(codes, r.bits);
-        }
+        const size_t first = k * frames_per_block;
+        const auto from =
+            tone.begin() + static_cast<std::ptrdiff_t>(first - std::min(first, kToneMarginFrames));
+        const auto to =
+            tone.begin() + static_cast<std::ptrdiff_t>(
+                               std::min(tone.size(), first + frames_per_block + kToneMarginFrames));
+        r.block_tone.push_back(std::find(from, to, true) != to);
         r.block_ends_steady = b.ends_steady;
     }
+    if (!r.block_scores.empty()) r.block_starts_steady = starts_steady(whole.codes, r.bits);
+}
+
+}  // namespace
+
+void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorModel &model) {
+    Decoded whole;
+    CodewordReader(r.bits, r.packing, 0).feed(bytes, size, whole.codes);
+    std::vector<uint8_t> bins;
+    decode_reading(whole.codes, r.bits, whole.samples, bins);
+    score_decoded_blocks(r, bytes, size, model, whole);
 }
 
 namespace {
 
 // A reading measured, with its block scores where its codewords align
-// with bytes.
+// with bytes (and so start at the stream's first bit).
 Reading measure_whole(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
                       const DetectorModel &model) {
-    Reading r = measure(bytes, size, bits, packing, align, model);
-    if (8 % bits == 0) score_blocks(r, bytes, size, model);
+    if (8 % bits != 0) return measure(bytes, size, bits, packing, align, model);
+    Decoded whole;
+    Reading r = measure(bytes, size, bits, packing, align, model, &whole);
+    score_decoded_blocks(r, bytes, size, model, whole);
     return r;
 }
 

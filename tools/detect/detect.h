@@ -39,7 +39,8 @@
 // (kBlockCodewords) with weights of their own, fitted on blocks of tuning
 // speech at several levels, so that its lead grows with the stream and
 // holds on clipped and quiet speech; blocks of a steady sound, and those
-// next to them, are left out. Any verdict
+// next to them, are left out, as are blocks that hold a tone (a beep
+// inside speech) in the stream decoded as one. Any verdict
 // needs a reading whose codewords are at least as predictable as rightly
 // read speech's; a clear one also a second of stream, a decoded signal that
 // is not mostly DC or a slow drift, not far noisier than any other
@@ -94,6 +95,10 @@ struct Reading {
     // nor do the blocks next to it, and their scores are left out of the
     // sums.
     std::vector<bool> block_steady = {};
+    // Whether each block holds a tone, or is within 60 ms of one, in the
+    // stream decoded as one: a block in which either order does is left
+    // out, but not the blocks next to it.
+    std::vector<bool> block_tone = {};
     // Whether the first block starts, and the last one ends, with 160 ms of
     // a steady sound: the block holds the end or the start of a tone and
     // is left out too.
@@ -115,12 +120,12 @@ inline constexpr size_t kBlockCodewords = 4000;
 // With two blocks or more, the packing of 16 and 32 kbit/s streams is
 // decided by the block scores (and only then clear): clear when the first
 // n blocks, for some n, two of them telling (a second of the stream that
-// is not left out as a steady sound's), lead by kBlockClear from four
-// blocks (2 s) on, or by kBlockClearShort with two or three, and the whole
-// stream leads by
-// kBlockNarrow; known at kBlockNarrow. With blocks fitted on one half of the
-// tuning sources, the other half's speech (at every level) led the wrong
-// way by up to 6.2 over two blocks and 2.1 over four. A right reading's
+// is not left out as a steady sound's or a tone's), lead by kBlockClear
+// from four blocks (2 s) on, or by kBlockClearShort with two or three, and
+// the whole stream leads by kBlockNarrow; known at kBlockNarrow. With
+// blocks fitted on one half of the tuning sources, the other half's speech
+// (at every level) led the wrong way by up to 6.2 over two blocks and 2.1
+// over four. A right reading's
 // decoded signal is no less predictable than any reading's of another
 // width or alignment by more than kMaxRivalResidualRatio, and at 24 and
 // 40 kbit/s than its other packing's by more than kMaxResidualRatio, or

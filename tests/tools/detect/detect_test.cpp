@@ -126,14 +126,6 @@ std::vector<int16_t> scaled(std::vector<int16_t> s, double gain) {
     return s;
 }
 
-// A second and a half of the bundled speech, then `tail`.
-std::vector<int16_t> speech_then(const std::vector<int16_t> &tail) {
-    std::vector<int16_t> s = bundled_speech();
-    s.resize(12000);
-    s.insert(s.end(), tail.begin(), tail.end());
-    return s;
-}
-
 // `count` samples of `s` from sample `from` on.
 std::vector<int16_t> slice(const std::vector<int16_t> &s, size_t from, size_t count) {
     return {s.begin() + static_cast<std::ptrdiff_t>(from),
@@ -143,6 +135,13 @@ std::vector<int16_t> slice(const std::vector<int16_t> &s, size_t from, size_t co
 std::vector<int16_t> then(std::vector<int16_t> first, const std::vector<int16_t> &second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
+}
+
+// `s` with `part` in place of its samples from `at` on.
+std::vector<int16_t> overwritten(std::vector<int16_t> s, size_t at,
+                                 const std::vector<int16_t> &part) {
+    std::copy(part.begin(), part.end(), s.begin() + static_cast<std::ptrdiff_t>(at));
+    return s;
 }
 
 // A full-scale click every 97 samples.
@@ -202,8 +201,10 @@ TEST(Detect, NoWrongClearVerdict) {
         {"DC", false, generated([](double, size_t) { return -3000.0; }), true},
         // A tone after speech (a hold tone, a modem answering) reads as
         // regularly in either order: it must not outvote the speech.
-        {"speech, then 1 kHz", false, speech_then(g726_test::tone(16000, 1000, 2000)), true},
-        {"speech, then 400 Hz", false, speech_then(g726_test::tone(16000, 400, 12000)), true},
+        {"speech, then 1 kHz", false,
+         then(slice(bundled_speech(), 0, 12000), g726_test::tone(16000, 1000, 2000)), true},
+        {"speech, then 400 Hz", false,
+         then(slice(bundled_speech(), 0, 12000), g726_test::tone(16000, 400, 12000)), true},
         // Windows that start 0.2 s before a tone ends, or end 0.2 s after
         // one starts (from the second byte on): too little tone for a
         // steady block, enough to outvote the speech beside it.
@@ -213,6 +214,10 @@ TEST(Detect, NoWrongClearVerdict) {
          then(slice(clip(data + "/speech/ktuberling-it.wav"), 8000, 10400),
               g726_test::tone(16000, 2000, 4000)),
          true},
+        // A beep inside speech, 0.75 s in: split between two half-second
+        // blocks, it leaves neither steady, and both lean as far as tone.
+        {"speech with a beep", false,
+         overwritten(bundled_speech(), 6000, g726_test::tone(4000, 3000, 8000)), true},
         {"near-silence", false, g726_test::noise(28000, 4, 7), true},
     };
     // Half a second is never clear, and may well be read wrongly; what
