@@ -580,6 +580,25 @@ std::vector<int16_t> joined_speech(const std::vector<Clip> &clips) {
     return joined;
 }
 
+// Pieces of the joined speech, `length` samples each and `step` apart,
+// from the start again where one would run past the end: speech from a
+// different place for each signal a table puts beside it.
+class SpeechPieces {
+  public:
+    SpeechPieces(const std::vector<int16_t> &joined, size_t length, size_t step)
+        : joined_(joined), length_(length), step_(step) {}
+    std::vector<int16_t> next() {
+        if (from_ + length_ > joined_.size()) from_ = 0;
+        const auto place = joined_.begin() + static_cast<std::ptrdiff_t>(from_);
+        from_ += step_;
+        return {place, place + static_cast<std::ptrdiff_t>(length_)};
+    }
+
+  private:
+    const std::vector<int16_t> &joined_;
+    size_t length_, step_, from_ = 0;
+};
+
 // Windows taken anywhere: of the speech clips joined (as they are,
 // amplified 3 and 8 times with clipping at full scale, and at 0.03 times),
 // at random byte offsets, and of the telephony signals, alone and after
@@ -603,16 +622,13 @@ int windows_anywhere(const std::vector<Clip> &clips) {
     // A call's tones often follow its speech: 2 s of speech (from a
     // different place for each signal), then 5 s of the signal.
     Material after_speech{"speech, then telephony signals", {}, false};
-    size_t from = 0;
+    SpeechPieces pieces(joined, 16000, 24000);
     for (const Clip &c : telephony_signals()) {
         telephony.signals.push_back(c.samples);
         if (joined.size() < 16000) continue;
-        from = from + 16000 <= joined.size() ? from : 0;
-        std::vector<int16_t> s(joined.begin() + static_cast<std::ptrdiff_t>(from),
-                               joined.begin() + static_cast<std::ptrdiff_t>(from + 16000));
+        std::vector<int16_t> s = pieces.next();
         s.insert(s.end(), c.samples.begin(), c.samples.begin() + 40000);
         after_speech.signals.push_back(std::move(s));
-        from += 24000;
     }
     materials.push_back(std::move(telephony));
     if (!after_speech.signals.empty()) materials.push_back(std::move(after_speech));
@@ -767,13 +783,10 @@ int windows_at_changes(const std::vector<Clip> &clips) {
     for (bool speech_first : {true, false}) {
         for (double seconds : {1.0, 2.0}) {
             WindowTally tally;
-            size_t from = 0;
+            SpeechPieces pieces(joined, 16000, 24000);
             for (const Clip &c : telephony_signals()) {
-                from = from + 16000 <= joined.size() ? from : 0;
-                const auto place = joined.begin() + static_cast<std::ptrdiff_t>(from);
-                const std::vector<int16_t> speech(place, place + 16000);
+                const std::vector<int16_t> speech = pieces.next();
                 const std::vector<int16_t> signal(c.samples.begin(), c.samples.begin() + 40000);
-                from += 24000;
                 std::vector<int16_t> s = speech_first ? speech : signal;
                 const std::vector<int16_t> &second = speech_first ? signal : speech;
                 s.insert(s.end(), second.begin(), second.end());
@@ -815,14 +828,11 @@ int windows_with_a_beep(const std::vector<Clip> &clips) {
     int wrong_clear = 0;
     for (double seconds : {1.0, 2.0, 5.0}) {
         WindowTally tally;
-        size_t from = 0;
+        SpeechPieces pieces(joined, 80000, 37000);
         for (double hz : {440.0, 1000.0, 2000.0, 3000.0}) {
             for (double level : {2000.0, 8000.0, 25000.0}) {
                 for (double beep : {0.1, 0.2, 0.3, 0.5}) {
-                    from = from + 80000 <= joined.size() ? from : 0;
-                    const auto place = joined.begin() + static_cast<std::ptrdiff_t>(from);
-                    std::vector<int16_t> s(place, place + 80000);
-                    from += 37000;
+                    std::vector<int16_t> s = pieces.next();
                     for (size_t i = 0; i < static_cast<size_t>(beep * 8000); ++i)
                         s[40000 + i] = saturate(
                             level * std::sin(2 * M_PI * hz * static_cast<double>(i) / 8000));
