@@ -163,36 +163,54 @@ struct FrameSpectrum {
     double peak_share = 0;  // their share of the frame's power
 };
 
+// The discrete Fourier transform of the n values (n divides kFrame) at
+// `in`, `stride` apart, into out[0 .. n): halved while n is even
+// (decimation in time), then directly (n = 5). turn[j] is
+// exp(-2 pi i j / kFrame).
+void transform(const std::complex<double> *in, size_t stride, size_t n, std::complex<double> *out,
+               const std::array<std::complex<double>, kFrame> &turn) {
+    const size_t step = kFrame / n;
+    if (n % 2 == 0) {
+        const size_t half = n / 2;
+        transform(in, 2 * stride, half, out, turn);
+        transform(in + stride, 2 * stride, half, out + half, turn);
+        for (size_t k = 0; k < half; ++k) {
+            const std::complex<double> even = out[k], odd = turn[step * k] * out[k + half];
+            out[k] = even + odd;
+            out[k + half] = even - odd;
+        }
+        return;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        std::complex<double> sum = 0;
+        for (size_t j = 0; j < n; ++j) sum += turn[step * (j * k % n)] * in[j * stride];
+        out[k] = sum;
+    }
+}
+
 FrameSpectrum frame_spectrum(const std::vector<int16_t> &x, size_t at) {
     struct Tables {
-        std::array<double, kFrame> cosine, sine, hann;
+        std::array<std::complex<double>, kFrame> turn;
+        std::array<double, kFrame> hann;
     };
     static const Tables tables = [] {
         Tables t;
         for (size_t n = 0; n < kFrame; ++n) {
             const double phase = 2 * std::numbers::pi * static_cast<double>(n) / kFrame;
-            t.cosine[n] = std::cos(phase);
-            t.sine[n] = std::sin(phase);
+            t.turn[n] = {std::cos(phase), -std::sin(phase)};
             t.hann[n] = 0.5 - 0.5 * std::cos(phase + std::numbers::pi / kFrame);
         }
         return t;
     }();
-    std::array<double, kFrame> windowed;
+    std::array<std::complex<double>, kFrame> windowed, spectrum;
     for (size_t n = 0; n < kFrame; ++n) windowed[n] = tables.hann[n] * x[at + n];
+    transform(windowed.data(), 1, kFrame, spectrum.data(), tables.turn);
     FrameSpectrum s;
     std::array<double, kFrame / 2 + 1> power{};
     double total = 0;
     for (size_t k = 0; k <= kFrame / 2; ++k) {
-        double re = 0, im = 0;
-        // The phase index n * k, modulo the frame, as k < kFrame.
-        for (size_t n = 0, j = 0; n < kFrame; ++n) {
-            re += windowed[n] * tables.cosine[j];
-            im -= windowed[n] * tables.sine[j];
-            j += k;
-            if (j >= kFrame) j -= kFrame;
-        }
-        s.bins[k] = {re, im};
-        power[k] = re * re + im * im;
+        s.bins[k] = spectrum[k];
+        power[k] = std::norm(spectrum[k]);
         total += power[k];
     }
     double best = 0;
