@@ -184,6 +184,15 @@ void print_verdict(const Detection &d) {
     }
 }
 
+// A verdict made on a shorter step of the stream than was read: its
+// readings are scored on that step, and more of the stream did not matter.
+void print_judged(const Options &o, const StreamInput &in, const Detection &d,
+                  const std::vector<uint8_t> &prefix) {
+    if (!o.quiet && d.bytes_judged < prefix.size())
+        std::fprintf(stderr, "g726dec: %s: clear on its first %zu bytes\n", in.name().c_str(),
+                     d.bytes_judged);
+}
+
 int run_detect(const Options &o) {
     if (!o.output.empty()) throw tool::Error("--detect writes no OUTPUT", tool::kExitUsage);
     StreamInput in(o.input);
@@ -199,12 +208,14 @@ int run_detect(const Options &o) {
                     ? ""
                     : (", " + packing_record(file->recorded_packing()) + " recorded").c_str());
         }
+        print_judged(o, in, d, prefix);
         print_verdict(d);
         print_ranking(d);
     } else {
         const Detection d = detect_raw(
             o, in, prefix, (o.rate.empty() && o.bits.empty()) || is_auto(o.rate) || is_auto(o.bits),
             o.packing.empty() || is_auto(o.packing));
+        print_judged(o, in, d, prefix);
         print_verdict(d);
         print_ranking(d);
     }

@@ -24,39 +24,39 @@ const double kSilenceLevel = 20 * std::log10(kSilence);  // in dB, as frame_leve
 // (sign, large or small magnitude) pairs. In a right reading all pairs are
 // neighbours in time; in a wrong one the pairs inside a byte are neighbours
 // in reverse and those across are several samples apart.
-double pair_seam(const std::vector<uint8_t> &codes, int bits) {
-    const size_t per_byte = static_cast<size_t>(8 / bits);
-    const uint32_t half = (1u << (bits - 1)) - 1;
-    auto symbol = [&](uint32_t c) {
-        const uint32_t sign = c >> (bits - 1), index = c & half;
-        const uint32_t magnitude = sign ? half - index : index;
-        return sign * 2 + (magnitude > half / 2 ? 1 : 0);
-    };
+struct PairCounts {
     double across[16] = {}, inside[16] = {}, n_across = 0, n_inside = 0;
-    for (size_t n = 0; n + 1 < codes.size(); ++n) {
-        const uint32_t pair = symbol(codes[n]) * 4 + symbol(codes[n + 1]);
-        if ((n + 1) % per_byte == 0) {
+
+    // The pair of codewords n - 1 and n, of `bits` bits, `per_byte` a byte.
+    void add(uint32_t previous, uint32_t code, size_t n, int bits, size_t per_byte) {
+        const uint32_t half = (1u << (bits - 1)) - 1;
+        auto symbol = [&](uint32_t c) {
+            const uint32_t sign = c >> (bits - 1), index = c & half;
+            const uint32_t magnitude = sign ? half - index : index;
+            return sign * 2 + (magnitude > half / 2 ? 1 : 0);
+        };
+        const uint32_t pair = symbol(previous) * 4 + symbol(code);
+        if (n % per_byte == 0) {
             across[pair] += 1, n_across += 1;
         } else {
             inside[pair] += 1, n_inside += 1;
         }
     }
-    if (n_across == 0 || n_inside == 0) return 0;
-    double distance = 0;
-    for (int k = 0; k < 16; ++k) {
-        const double a = across[k] / n_across, b = inside[k] / n_inside;
-        if (a + b > 0) distance += (a - b) * (a - b) / (a + b);
+
+    double seam() const {
+        if (n_across == 0 || n_inside == 0) return 0;
+        double distance = 0;
+        for (int k = 0; k < 16; ++k) {
+            const double a = across[k] / n_across, b = inside[k] / n_inside;
+            if (a + b > 0) distance += (a - b) * (a - b) / (a + b);
+        }
+        return distance;
     }
-    return distance;
-}
+};
 
 // The share of a signal's energy that a 4th-order linear predictor leaves
-// (Levinson's recursion on the autocorrelation), 1 for silence.
-double prediction_residual(const std::vector<int16_t> &x) {
-    double r[5] = {};
-    for (size_t n = 0; n < x.size(); ++n)
-        for (size_t k = 0; k < 5 && k <= n; ++k)
-            r[k] += static_cast<double>(x[n]) * static_cast<double>(x[n - k]);
+// (Levinson's recursion on its autocorrelation r[0 .. 4]), 1 for silence.
+double prediction_residual(const double (&r)[5]) {
     if (r[0] <= 0) return 1;
     double a[5] = {1, 0, 0, 0, 0}, error = r[0];
     for (int m = 1; m <= 4; ++m) {
@@ -94,16 +94,30 @@ double frame_level(const std::vector<int16_t> &x, size_t at) {
     return 10 * std::log10(energy / kFrame + 1);
 }
 
+// The levels of all of a signal's whole frames.
+std::vector<double> all_frame_levels(const std::vector<int16_t> &x) {
+    std::vector<double> levels(x.size() / kFrame);
+    for (size_t i = 0; i < levels.size(); ++i) levels[i] = frame_level(x, i * kFrame);
+    return levels;
+}
+
+// frames `first` .. `last` - 1 of those levels.
+FrameLevels frame_levels(const std::vector<double> &levels, size_t first, size_t last) {
+    last = std::min(last, levels.size());
+    if (last < first + 2) return {};
+    const auto count = static_cast<double>(last - first);
+    double mean = 0, square = 0;
+    for (size_t i = first; i < last; ++i) mean += levels[i];
+    mean /= count;
+    for (size_t i = first; i < last; ++i) square += (levels[i] - mean) * (levels[i] - mean);
+    return {std::sqrt(square / count), mean};
+}
+
 FrameLevels frame_levels(const std::vector<int16_t> &x, size_t first, size_t last) {
     std::vector<double> levels;
     for (size_t at = first * kFrame; at < last * kFrame && at + kFrame <= x.size(); at += kFrame)
         levels.push_back(frame_level(x, at));
-    if (levels.size() < 2) return {};
-    double mean = 0, square = 0;
-    for (double v : levels) mean += v;
-    mean /= static_cast<double>(levels.size());
-    for (double v : levels) square += (v - mean) * (v - mean);
-    return {std::sqrt(square / static_cast<double>(levels.size())), mean};
+    return frame_levels(levels, 0, levels.size());
 }
 
 // The frames after the first 200 ms: the decoder starts from its reset
@@ -222,18 +236,19 @@ FrameSpectrum frame_spectrum(const std::vector<int16_t> &x, size_t at) {
     return s;
 }
 
-// Which of a decoded signal's 20 ms frames hold a tone (above).
-std::vector<bool> tone_frames(const std::vector<int16_t> &x) {
+// The first frames of a decoded signal's runs of kToneFrames 20 ms frames
+// that hold a tone (above). Whether one does depends on its frames alone:
+// a prefix of the signal holds the runs that end inside it.
+std::vector<size_t> tone_runs(const std::vector<int16_t> &x) {
     const size_t frames = x.size() / kFrame;
-    std::vector<double> level(frames);
-    for (size_t i = 0; i < frames; ++i) level[i] = frame_level(x, i * kFrame);
+    const std::vector<double> level = all_frame_levels(x);
     // Spectra are computed only for frames whose levels could be a tone's.
     std::vector<std::optional<FrameSpectrum>> spectra(frames);
     auto spectrum = [&](size_t i) -> const FrameSpectrum & {
         if (!spectra[i]) spectra[i] = frame_spectrum(x, i * kFrame);
         return *spectra[i];
     };
-    std::vector<bool> tone(frames, false);
+    std::vector<size_t> runs;
     for (size_t i = 0; i + kToneFrames <= frames; ++i) {
         const auto first = level.begin() + static_cast<std::ptrdiff_t>(i);
         const auto [low, high] = std::minmax_element(first, first + kToneFrames);
@@ -253,10 +268,30 @@ std::vector<bool> tone_frames(const std::vector<int16_t> &x) {
             magnitudes += std::abs(turn);
         }
         const double coherence = i < kStartUpFrames ? kToneCoherenceAtStart : kToneCoherence;
-        if (magnitudes > 0 && std::abs(turns) >= coherence * magnitudes)
-            std::fill_n(tone.begin() + static_cast<std::ptrdiff_t>(i), kToneFrames, true);
+        if (magnitudes > 0 && std::abs(turns) >= coherence * magnitudes) runs.push_back(i);
     }
-    return tone;
+    return runs;
+}
+
+// Whether each of the first `blocks` blocks holds a tone or is within
+// kToneMarginFrames of one, in a signal of `frames` frames.
+std::vector<bool> block_tones(const std::vector<size_t> &runs, size_t blocks, size_t frames) {
+    std::vector<bool> tone(frames, false);
+    for (size_t first : runs)
+        if (first + kToneFrames <= frames)
+            std::fill_n(tone.begin() + static_cast<std::ptrdiff_t>(first), kToneFrames, true);
+    constexpr size_t frames_per_block = kBlockCodewords / kFrame;
+    std::vector<bool> in_block(blocks);
+    for (size_t k = 0; k < blocks; ++k) {
+        const size_t first = k * frames_per_block;
+        const auto from =
+            tone.begin() + static_cast<std::ptrdiff_t>(first - std::min(first, kToneMarginFrames));
+        const auto to =
+            tone.begin() + static_cast<std::ptrdiff_t>(
+                               std::min(tone.size(), first + frames_per_block + kToneMarginFrames));
+        in_block[k] = std::find(from, to, true) != to;
+    }
+    return in_block;
 }
 
 // A reading's codewords and the signal they decode to.
@@ -265,10 +300,72 @@ struct Decoded {
     std::vector<int16_t> samples;
 };
 
+// The sums a reading's features are computed from, over its first
+// codewords.
+struct ReadingSums {
+    explicit ReadingSums(int width)
+        : bits(width),
+          period(8 % width == 0 ? static_cast<size_t>(8 / width) : 8),
+          per_byte(8 % width == 0 ? static_cast<size_t>(8 / width) : 1),
+          diff_energy(period, 0.0),
+          diff_count(period, 0.0),
+          ll_phase(per_byte, 0.0) {}
+
+    int bits;
+    // Codewords per byte when they align with bytes, else per 8-code group.
+    size_t period;
+    size_t per_byte;
+    std::vector<double> diff_energy, diff_count, ll_phase;
+    double energy = 0, lag1 = 0, previous = 0, clipped = 0, ll = 0;
+    PairCounts pairs;
+    double autocorrelation[5] = {};
+};
+
+// The features of the first `count` codewords, from their sums and the
+// levels of their decoded signal's frames.
+ReadingStep step_of(const ReadingSums &s, size_t count, const std::vector<double> &levels) {
+    ReadingStep step;
+    step.samples = count;
+    if (count < 2) return step;
+    // A silent reading is measured too, but cannot win: nothing to judge by.
+    step.silent = s.energy < kSilence * kSilence * static_cast<double>(count);
+    double most = 0, least = INFINITY;
+    for (size_t k = 0; k < s.period; ++k) {
+        const double mean = s.diff_energy[k] / std::max(1.0, s.diff_count[k]);
+        most = std::max(most, mean);
+        least = std::min(least, mean);
+    }
+    const auto n = static_cast<double>(count);
+    const int bits = s.bits;
+    step.f.ll = (s.ll / n + bits) / bits;
+    step.f.r1 = s.energy > 0 ? s.lag1 / s.energy : 0;
+    step.f.clipped = s.clipped / n;
+    step.f.cyclic = 10 * std::log10((most + 1) / (least + 1));
+    step.f.seam = 8 % bits == 0 ? s.pairs.seam() : 0;
+    const auto [low, high] = std::minmax_element(s.ll_phase.begin(), s.ll_phase.end());
+    step.f.spread = (*high - *low) * static_cast<double>(s.per_byte) / n / bits;
+    step.residual = prediction_residual(s.autocorrelation);
+    const size_t frames = count / kFrame;
+    const FrameLevels after_start = frame_levels(levels, kStartUpFrames, frames);
+    step.frame_spread = after_start.spread;
+    step.steady_sound = after_start.steady();
+    step.ends_steady = frames >= kStartUpFrames + kEdgeFrames &&
+                       frame_levels(levels, frames - kEdgeFrames, frames).steady();
+    return step;
+}
+
+// The codewords a reading of `bits` bits, `align` skipped, finds in a
+// stream's first `bytes`.
+size_t codewords_in(size_t bytes, int bits, int align) {
+    const size_t stream_bits = 8 * bytes, skipped = static_cast<size_t>(align);
+    return stream_bits < skipped ? 0 : (stream_bits - skipped) / static_cast<size_t>(bits);
+}
+
 // A reading's features; `keep`, when given, receives its codewords and
-// their decoding.
+// their decoding. With `steps`, also its features over the stream's first
+// kStepBytes, 2 kStepBytes, ... bytes.
 Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
-                const DetectorModel &model, Decoded *keep = nullptr) {
+                const DetectorModel &model, Decoded *keep = nullptr, bool steps = false) {
     Decoded own;
     Decoded &kept = keep ? *keep : own;
     std::vector<uint8_t> &codes = kept.codes;
@@ -276,59 +373,55 @@ Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, in
     CodewordReader(bits, packing, align).feed(bytes, size, codes);
     std::vector<uint8_t> bins;
     decode_reading(codes, bits, decoded, bins);
+    const std::vector<double> levels = all_frame_levels(decoded);
 
     Reading r{bits, packing, align, 0, 0, 0, {}, codes.size(), true};
-    // Codewords per byte when they align with bytes, else per 8-code group.
-    const size_t period = 8 % bits == 0 ? static_cast<size_t>(8 / bits) : 8;
-    std::vector<double> diff_energy(period, 0.0), diff_count(period, 0.0);
-    double energy = 0, lag1 = 0, previous = 0, clipped = 0, ll = 0;
-    const size_t per_byte = 8 % bits == 0 ? static_cast<size_t>(8 / bits) : 1;
-    std::vector<double> ll_phase(per_byte, 0.0);
+    std::vector<size_t> step_bytes;
+    if (steps)
+        for (size_t at = kStepBytes; at < size; at += kStepBytes) step_bytes.push_back(at);
+    size_t next_step = 0;
+    auto take_steps = [&](size_t n, const ReadingSums &sums) {
+        while (next_step < step_bytes.size() &&
+               codewords_in(step_bytes[next_step], bits, align) <= n) {
+            ReadingStep step = step_of(sums, n, levels);
+            step.bytes = step_bytes[next_step++];
+            r.steps.push_back(step);
+        }
+    };
+    ReadingSums sums(bits);
     const int codes_per_bin = 1 << (2 * bits);
     const int8_t *logprob = model.logprob[bits - 2];
     uint32_t prev_code = 0;
     for (size_t n = 0; n < decoded.size(); ++n) {
+        take_steps(n, sums);
         const double y = decoded[n];
-        if (std::abs(y) >= 32000) ++clipped;
+        if (std::abs(y) >= 32000) ++sums.clipped;
         if (n > 0) {
-            energy += y * y;
-            lag1 += y * previous;
-            const size_t phase = (n - 1) % period;
-            diff_energy[phase] += (y - previous) * (y - previous);
-            diff_count[phase] += 1;
+            sums.energy += y * y;
+            sums.lag1 += y * sums.previous;
+            const size_t phase = (n - 1) % sums.period;
+            sums.diff_energy[phase] += (y - sums.previous) * (y - sums.previous);
+            sums.diff_count[phase] += 1;
+            if (8 % bits == 0) sums.pairs.add(prev_code, codes[n], n, bits, sums.per_byte);
         }
-        previous = y;
+        for (size_t k = 0; k < 5 && k <= n; ++k)
+            sums.autocorrelation[k] += y * static_cast<double>(decoded[n - k]);
+        sums.previous = y;
         const double lp =
             logprob[bins[n] * codes_per_bin + static_cast<int>(prev_code << bits) + codes[n]] /
             16.0;
-        ll += lp;
-        ll_phase[n % per_byte] += lp;
+        sums.ll += lp;
+        sums.ll_phase[n % sums.per_byte] += lp;
         prev_code = codes[n];
     }
-    if (codes.size() < 2) return r;
-    // A silent reading is measured too, but cannot win: nothing to judge by.
-    r.silent = energy < kSilence * kSilence * static_cast<double>(codes.size());
-    double most = 0, least = INFINITY;
-    for (size_t k = 0; k < period; ++k) {
-        const double mean = diff_energy[k] / std::max(1.0, diff_count[k]);
-        most = std::max(most, mean);
-        least = std::min(least, mean);
-    }
-    const auto count = static_cast<double>(codes.size());
-    r.f.ll = (ll / count + bits) / bits;
-    r.f.r1 = energy > 0 ? lag1 / energy : 0;
-    r.f.clipped = clipped / count;
-    r.f.cyclic = 10 * std::log10((most + 1) / (least + 1));
-    r.f.seam = 8 % bits == 0 ? pair_seam(codes, bits) : 0;
-    const auto [low, high] = std::minmax_element(ll_phase.begin(), ll_phase.end());
-    r.f.spread = (*high - *low) * static_cast<double>(per_byte) / count / bits;
-    r.residual = prediction_residual(decoded);
-    const size_t frames = decoded.size() / kFrame;
-    const FrameLevels levels = frame_levels(decoded, kStartUpFrames, frames);
-    r.frame_spread = levels.spread;
-    r.steady_sound = levels.steady();
-    r.ends_steady = frames >= kStartUpFrames + kEdgeFrames &&
-                    frame_levels(decoded, frames - kEdgeFrames, frames).steady();
+    take_steps(decoded.size(), sums);
+    const ReadingStep whole = step_of(sums, decoded.size(), levels);
+    r.f = whole.f;
+    r.silent = whole.silent;
+    r.residual = whole.residual;
+    r.frame_spread = whole.frame_spread;
+    r.steady_sound = whole.steady_sound;
+    r.ends_steady = whole.ends_steady;
     return r;
 }
 
@@ -428,23 +521,17 @@ void score_decoded_blocks(Reading &r, const uint8_t *bytes, size_t size, const D
     const double *w = model.block_weights[r.bits - 2];
     r.block_scores.clear();
     r.block_steady.clear();
-    r.block_tone.clear();
+    r.block_ending_steady.clear();
     r.block_starts_steady = r.block_ends_steady = false;
-    const std::vector<bool> tone = tone_frames(whole.samples);
-    constexpr size_t frames_per_block = kBlockCodewords / kFrame;
-    for (size_t at = 0, k = 0; at + block <= size; at += block, ++k) {
+    for (size_t at = 0; at + block <= size; at += block) {
         const Reading b = measure(bytes + at, block, r.bits, r.packing, 0, model);
         r.block_scores.push_back(weighted(b.f, w));
         r.block_steady.push_back(b.steady_sound);
-        const size_t first = k * frames_per_block;
-        const auto from =
-            tone.begin() + static_cast<std::ptrdiff_t>(first - std::min(first, kToneMarginFrames));
-        const auto to =
-            tone.begin() + static_cast<std::ptrdiff_t>(
-                               std::min(tone.size(), first + frames_per_block + kToneMarginFrames));
-        r.block_tone.push_back(std::find(from, to, true) != to);
+        r.block_ending_steady.push_back(b.ends_steady);
         r.block_ends_steady = b.ends_steady;
     }
+    r.tone_runs = tone_runs(whole.samples);
+    r.block_tone = block_tones(r.tone_runs, r.blocks(), whole.samples.size() / kFrame);
     if (!r.block_scores.empty()) r.block_starts_steady = starts_steady(whole.codes, r.bits);
 }
 
@@ -458,17 +545,80 @@ void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorM
     score_decoded_blocks(r, bytes, size, model, whole);
 }
 
+// A step's blocks are the stream's first ones: each is decoded on its own,
+// and the codewords of a byte-aligned reading start at the stream's first
+// bit.
+Reading step_reading(const Reading &r, const ReadingStep &step) {
+    Reading p{r.bits, r.packing, r.align, 0, 0, 0, step.f, step.samples, step.silent};
+    p.residual = step.residual;
+    p.frame_spread = step.frame_spread;
+    p.steady_sound = step.steady_sound;
+    p.ends_steady = step.ends_steady;
+    const size_t frames = step.samples / kFrame;
+    for (size_t first : r.tone_runs)
+        if (first + kToneFrames <= frames) p.tone_runs.push_back(first);
+    if (r.blocks() == 0) return p;
+    const size_t block = kBlockCodewords * static_cast<size_t>(r.bits) / 8;
+    const size_t n = std::min(r.blocks(), step.bytes / block);
+    const auto first = [](const auto &v, size_t count) {
+        return std::decay_t<decltype(v)>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(count));
+    };
+    p.block_scores = first(r.block_scores, n);
+    p.block_steady = first(r.block_steady, n);
+    p.block_ending_steady = first(r.block_ending_steady, n);
+    p.block_tone = block_tones(p.tone_runs, n, frames);
+    if (n > 0) {
+        p.block_starts_steady = r.block_starts_steady;
+        p.block_ends_steady = r.block_ending_steady[n - 1];
+    }
+    return p;
+}
+
 namespace {
 
-// A reading measured, with its block scores where its codewords align
-// with bytes (and so start at the stream's first bit).
+// A reading measured, with its steps, and with its block scores where its
+// codewords align with bytes (and so start at the stream's first bit).
 Reading measure_whole(const uint8_t *bytes, size_t size, int bits, Packing packing, int align,
                       const DetectorModel &model) {
-    if (8 % bits != 0) return measure(bytes, size, bits, packing, align, model);
+    if (8 % bits != 0) return measure(bytes, size, bits, packing, align, model, nullptr, true);
     Decoded whole;
-    Reading r = measure(bytes, size, bits, packing, align, model, &whole);
+    Reading r = measure(bytes, size, bits, packing, align, model, &whole, true);
     score_decoded_blocks(r, bytes, size, model, whole);
     return r;
+}
+
+// The readings of step s of the stream.
+std::vector<Reading> readings_at_step(const std::vector<Reading> &all, size_t s) {
+    std::vector<Reading> step;
+    for (const Reading &r : all) step.push_back(step_reading(r, r.steps[s]));
+    return step;
+}
+
+constexpr size_t kWholeStream = SIZE_MAX;
+
+// The first clear verdict of `verdict` on the readings' steps, in order,
+// else its verdict on the whole stream; `found` receives the step's index
+// (kWholeStream for the whole). A step too short to hold a second of the
+// narrowest codewords cannot be clear, and is passed over.
+template <class Verdict>
+Detection first_clear_step(const std::vector<Reading> &all, size_t size, Verdict &&verdict,
+                           size_t *found = nullptr) {
+    size_t steps = all.empty() ? 0 : all.front().steps.size();
+    for (const Reading &r : all) steps = std::min(steps, r.steps.size());
+    for (size_t s = 0; s < steps; ++s) {
+        const size_t bytes = all.front().steps[s].bytes;
+        if (8 * bytes < 2 * kClearSamples) continue;
+        Detection d = verdict(readings_at_step(all, s), bytes);
+        if (d.clear) {
+            d.bytes_judged = bytes;
+            if (found) *found = s;
+            return d;
+        }
+    }
+    Detection d = verdict(all, size);
+    d.bytes_judged = size;
+    if (found) *found = kWholeStream;
+    return d;
 }
 
 }  // namespace
@@ -641,8 +791,11 @@ bool has(const Reading &r, std::optional<int> bits, std::optional<Packing> packi
 
 }  // namespace
 
-Detection limit_verdict(const std::vector<Reading> &all, size_t size, std::optional<int> bits,
-                        std::optional<Packing> packing, const DetectorModel &model) {
+namespace {
+
+// limit_verdict on the readings of one step.
+Detection limit_step_verdict(const std::vector<Reading> &all, size_t size, std::optional<int> bits,
+                             std::optional<Packing> packing, const DetectorModel &model) {
     if (!bits && !packing) return rank_readings(all, size, model);
     std::vector<Reading> limited;
     std::copy_if(all.begin(), all.end(), std::back_inserter(limited),
@@ -670,6 +823,37 @@ Detection limit_verdict(const std::vector<Reading> &all, size_t size, std::optio
     return d;
 }
 
+}  // namespace
+
+// The sequential test reads the stream's evidence, not the limit's: a
+// limited verdict could be clear on a step where the stream does not yet
+// show its own packing, which the packing given then stands in for, and
+// where more of it would show that packing to be wrong. The limit is
+// applied on the step where all readings compared are clear, or else on
+// the whole stream.
+Detection limit_verdict(const std::vector<Reading> &all, size_t size, std::optional<int> bits,
+                        std::optional<Packing> packing, const DetectorModel &model) {
+    size_t step = kWholeStream;
+    Detection wide = first_clear_step(
+        all, size,
+        [&](const std::vector<Reading> &readings, size_t bytes) {
+            return rank_readings(readings, bytes, model);
+        },
+        &step);
+    if (!bits && !packing) return wide;
+    if (step != kWholeStream) {
+        Detection d = limit_step_verdict(readings_at_step(all, step), wide.bytes_judged, bits,
+                                         packing, model);
+        if (d.clear || d.outside) {
+            d.bytes_judged = wide.bytes_judged;
+            return d;
+        }
+    }
+    Detection d = limit_step_verdict(all, size, bits, packing, model);
+    d.bytes_judged = size;
+    return d;
+}
+
 Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits,
                         std::optional<Packing> packing, const DetectorModel &model) {
     return limit_verdict(measure_readings(bytes, size, std::nullopt, std::nullopt, model), size,
@@ -686,5 +870,7 @@ Detection detect_packing(const uint8_t *bytes, size_t size, int bits, const Dete
     std::vector<Reading> readings;
     for (Packing p : {Packing::msb, Packing::lsb})
         readings.push_back(measure_whole(bytes, size, bits, p, 0, model));
-    return rank_readings(std::move(readings), size, model);
+    return first_clear_step(readings, size, [&](std::vector<Reading> step, size_t step_bytes) {
+        return rank_readings(std::move(step), step_bytes, model);
+    });
 }

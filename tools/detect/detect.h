@@ -73,6 +73,23 @@ inline std::array<double, kFeatureCount> feature_values(const ReadingFeatures &f
     return {f.ll, f.r1, f.clipped, f.cyclic, f.seam, f.spread};
 }
 
+// What a reading measures over a stream's first `bytes` alone: the
+// features, counts and checks of Reading below, as if the stream ended
+// there.
+struct ReadingStep {
+    size_t bytes = 0;
+    ReadingFeatures f;
+    size_t samples = 0;
+    bool silent = true;
+    double residual = 1, frame_spread = 0;
+    bool steady_sound = false, ends_steady = false;
+};
+
+// The verdict is made on the stream read in steps of this many bytes
+// (a quarter of a second at 16 kbit/s, a tenth at 40), and is the first
+// clear one (detect_format).
+inline constexpr size_t kStepBytes = 500;
+
 struct Reading {
     int bits;
     Packing packing;
@@ -103,6 +120,11 @@ struct Reading {
     // a steady sound: the block holds the end or the start of a tone and
     // is left out too.
     bool block_starts_steady = false, block_ends_steady = false;
+    // Whether each block ends with them, for the stream's shorter steps.
+    std::vector<bool> block_ending_steady = {};
+    // The first frames of the 80 ms runs of tone found in the stream
+    // decoded as one (20 ms frames).
+    std::vector<size_t> tone_runs = {};
     size_t blocks() const { return block_scores.size(); }
     // The standard deviation of the decoded signal's 20 ms frame levels,
     // in dB, after the first 200 ms: small for a steady tone or level
@@ -113,6 +135,9 @@ struct Reading {
     bool steady_sound = false;
     // ... over the reading's last 160 ms.
     bool ends_steady = false;
+    // The same over each of the stream's first kStepBytes, 2 kStepBytes,
+    // ... bytes short of its whole length (measure_readings).
+    std::vector<ReadingStep> steps = {};
 };
 
 // Half a second of codewords: the blocks whose packing scores add up.
@@ -173,6 +198,9 @@ struct Detection {
     double rate_margin = 0, packing_margin = 0;
     double margin = 0;   // the smaller of the two
     std::string reason;  // why not, when !known
+    // The stream's first bytes the verdict was made on: the shortest step
+    // (kStepBytes) whose verdict is clear, or the whole stream.
+    size_t bytes_judged = 0;
     // With a width or packing given: the reading the stream clearly has
     // when all readings are compared, when the restriction excludes it.
     // The verdict is then not known, and reason says so.
@@ -193,6 +221,14 @@ std::vector<Reading> measure_readings(const uint8_t *bytes, size_t size,
 // given, the width and alignment are judged over all readings, as without
 // it, and the packing given stands where the stream does not clearly show
 // the other (a steady tone's, at 16 and 32 kbit/s).
+//
+// Evidence read in order is a sequential test: the stream is judged on its
+// first kStepBytes, 2 kStepBytes, ... bytes, and the first verdict that is
+// clear (or that names a reading outside the limit) is the stream's, as if
+// it had ended there; where none is, the whole stream's verdict. More of a
+// stream then never takes a clear verdict back (a clipped stretch, or a
+// tone after speech, cannot undo what the speech before it showed), and a
+// stream is clear no later than the shortest step of it that would be.
 Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits = std::nullopt,
                         std::optional<Packing> packing = std::nullopt,
                         const DetectorModel &model = kDetectorModel);
@@ -215,9 +251,13 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
 
 // The packing of a stream whose width is known and whose first byte starts
 // a codeword (the data of a WAV or AU file): its two packings, ranked and
-// judged by the packing stage alone.
+// judged by the packing stage alone, step by step as detect_format.
 Detection detect_packing(const uint8_t *bytes, size_t size, int bits,
                          const DetectorModel &model = kDetectorModel);
+
+// A reading as measured on one of its steps alone: the stream's first
+// step.bytes, with the blocks that fit in them.
+Reading step_reading(const Reading &r, const ReadingStep &step);
 
 // Sets a byte-aligned reading's block scores and steadiness from the stream
 // it was measured on.

@@ -250,7 +250,7 @@ no_leftovers "$x" "ignored signals"
 # closed at start (the one a run needs is reported; a closed standard input
 # is never read as if it were a file the tool opened).
 if [ -c /dev/full ]; then
-  for c in "$dec --detect $root/ref.g726" "$dec --version" "$enc --help" "$enc -V" "$dec --help"; do
+  for c in "$dec -q --detect $root/ref.g726" "$dec --version" "$enc --help" "$enc -V" "$dec --help"; do
     read -r -a cmd <<<"$c"
     err=$(timeout 60 "${cmd[@]}" 2>&1 >/dev/full)
     rc=$?

@@ -384,28 +384,77 @@ TEST(Detect, ARestrictionIsCheckedAgainstEveryReading) {
     }
 }
 
-// Evidence read in order: a stream whose packing is clear after two
-// seconds stays clear while more of it leans less, so long as the whole
-// stream leads the same way. Here two seconds of speech are followed by
-// quiet speech in the other order, whose blocks lean against them.
-TEST(Detect, MoreStreamKeepsAClearPacking) {
+// Evidence read in order is a sequential test: once a step of the stream
+// is clear, more of it does not take the verdict back. Here two seconds of
+// speech are followed by quiet speech in the other order, whose blocks
+// lean against them until the whole stream, judged as one, reads the other
+// way.
+TEST(Detect, MoreStreamKeepsAClearVerdict) {
     const std::vector<int16_t> speech = bundled_speech();
     const std::vector<int16_t> start(speech.begin(), speech.begin() + 16000);
     for (Packing packing : {Packing::msb, Packing::lsb}) {
-        const Packing other = other_packing(packing);
+        SCOPED_TRACE(packing_name(packing));
         std::vector<uint8_t> bytes = stream(4, packing, start);
-        const std::vector<uint8_t> tail = stream(4, other, scaled(speech, 0.01));
+        const std::vector<uint8_t> tail = stream(4, other_packing(packing), scaled(speech, 0.01));
         bytes.insert(bytes.end(), tail.begin(), tail.end());
-        double least_lead = INFINITY;
-        for (size_t size = 8000; size <= bytes.size(); size += 2000) {
+        size_t judged = 0;
+        for (size_t size = 4000; size <= bytes.size(); size += 2000) {
             const Detection d = detect_format(bytes.data(), size);
-            if (d.ranked.front().packing != packing) break;  // the tail outweighs the start
-            EXPECT_TRUE(d.clear) << packing_name(packing) << ", " << size << " bytes: lead "
-                                 << d.packing_margin;
-            least_lead = std::min(least_lead, d.packing_margin);
+            if (judged == 0 && !d.clear) continue;
+            if (judged == 0) judged = d.bytes_judged;
+            EXPECT_TRUE(d.clear) << size << " bytes";
+            EXPECT_EQ(d.ranked.front().packing, packing) << size << " bytes";
+            EXPECT_EQ(d.bytes_judged, judged) << size << " bytes";
         }
-        // The whole stream's lead alone would not have been clear.
-        EXPECT_LT(least_lead, kBlockClear);
+        EXPECT_GT(judged, 0u);
+        EXPECT_LE(judged, 16000u);  // within the speech in its own order
+        const Detection whole = rank_readings(measure_readings(bytes.data(), bytes.size()),
+                                              bytes.size(), kDetectorModel);
+        EXPECT_NE(whole.ranked.front().packing, packing);
+    }
+}
+
+// A stream's steps are measured as the stream cut there would be, blocks,
+// tones and edges included: the sequential verdict is the cut stream's.
+TEST(Detect, StepsMeasureAsTheStreamCutThere) {
+    const std::vector<int16_t> speech =
+        overwritten(slice(bundled_speech(), 0, 24000), 9000, g726_test::tone(2000, 1000, 8000));
+    const std::vector<int16_t> signal = then(speech, g726_test::tone(8000, 2000, 8000));
+    for (int bits : {2, 3, 4, 5}) {
+        SCOPED_TRACE(bits);
+        const std::vector<uint8_t> whole = stream(bits, Packing::lsb, signal);
+        const size_t size = whole.size() - 1;
+        const std::vector<Reading> all = measure_readings(whole.data() + 1, size);
+        for (const Reading &r : all) ASSERT_EQ(r.steps.size(), (size - 1) / kStepBytes);
+        bool tone_seen = false, end_seen = false;
+        for (size_t s = 0; s < all.front().steps.size(); s += 3) {
+            const size_t cut = all.front().steps[s].bytes;
+            const std::vector<Reading> alone = measure_readings(whole.data() + 1, cut);
+            ASSERT_EQ(alone.size(), all.size());
+            for (size_t i = 0; i < all.size(); ++i) {
+                SCOPED_TRACE(reading_name(all[i]) + " at " + std::to_string(cut));
+                const Reading a = step_reading(all[i], all[i].steps[s]), &b = alone[i];
+                EXPECT_EQ(feature_values(a.f), feature_values(b.f));
+                EXPECT_EQ(a.samples, b.samples);
+                EXPECT_EQ(a.silent, b.silent);
+                EXPECT_EQ(a.residual, b.residual);
+                EXPECT_EQ(a.frame_spread, b.frame_spread);
+                EXPECT_EQ(a.steady_sound, b.steady_sound);
+                EXPECT_EQ(a.ends_steady, b.ends_steady);
+                EXPECT_EQ(a.block_scores, b.block_scores);
+                EXPECT_EQ(a.block_steady, b.block_steady);
+                EXPECT_EQ(a.block_tone, b.block_tone);
+                EXPECT_EQ(a.tone_runs, b.tone_runs);
+                EXPECT_EQ(a.block_starts_steady, b.block_starts_steady);
+                EXPECT_EQ(a.block_ends_steady, b.block_ends_steady);
+                tone_seen = tone_seen || !a.tone_runs.empty();
+                end_seen = end_seen || a.ends_steady;
+            }
+        }
+        // The fixture has what the steps must cut right: a beep (looked
+        // for where codewords align with bytes), a tone at the end.
+        EXPECT_EQ(tone_seen, 8 % bits == 0);
+        EXPECT_TRUE(end_seen);
     }
 }
 
