@@ -46,7 +46,9 @@
 // is not mostly DC or a slow drift, not far noisier than any other
 // reading's, and at 24 and 40 kbit/s no noisier than its other packing's
 // (kMaxResidualRatio); at 16 and 32 kbit/s, a signal that is not steady in
-// either order (kMinFrameSpread).
+// either order (kMinFrameSpread). The stream is judged step by step, on
+// its first kStepBytes, 2 kStepBytes, ... bytes, and the first clear
+// verdict stands: more stream never takes it back.
 #pragma once
 
 #include <array>
