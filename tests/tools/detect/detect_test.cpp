@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "audio/wav.h"
 #include "streams/codeword_stream.h"
@@ -417,6 +418,10 @@ TEST(Detect, MoreStreamKeepsAClearVerdict) {
 // A stream's steps are measured as the stream cut there would be, blocks,
 // tones and edges included: the sequential verdict is the cut stream's.
 TEST(Detect, StepsMeasureAsTheStreamCutThere) {
+    const auto measured = [](const Reading &r) {
+        return std::tuple(r.samples, r.silent, r.residual, r.frame_spread, r.steady_sound,
+                          r.ends_steady, r.block_starts_steady, r.block_ends_steady);
+    };
     const std::vector<int16_t> speech =
         overwritten(slice(bundled_speech(), 0, 24000), 9000, g726_test::tone(2000, 1000, 8000));
     const std::vector<int16_t> signal = then(speech, g726_test::tone(8000, 2000, 8000));
@@ -435,18 +440,11 @@ TEST(Detect, StepsMeasureAsTheStreamCutThere) {
                 SCOPED_TRACE(reading_name(all[i]) + " at " + std::to_string(cut));
                 const Reading a = step_reading(all[i], all[i].steps[s]), &b = alone[i];
                 EXPECT_EQ(feature_values(a.f), feature_values(b.f));
-                EXPECT_EQ(a.samples, b.samples);
-                EXPECT_EQ(a.silent, b.silent);
-                EXPECT_EQ(a.residual, b.residual);
-                EXPECT_EQ(a.frame_spread, b.frame_spread);
-                EXPECT_EQ(a.steady_sound, b.steady_sound);
-                EXPECT_EQ(a.ends_steady, b.ends_steady);
+                EXPECT_EQ(measured(a), measured(b));
                 EXPECT_EQ(a.block_scores, b.block_scores);
                 EXPECT_EQ(a.block_steady, b.block_steady);
                 EXPECT_EQ(a.block_tone, b.block_tone);
                 EXPECT_EQ(a.tone_runs, b.tone_runs);
-                EXPECT_EQ(a.block_starts_steady, b.block_starts_steady);
-                EXPECT_EQ(a.block_ends_steady, b.block_ends_steady);
                 tone_seen = tone_seen || !a.tone_runs.empty();
                 end_seen = end_seen || a.ends_steady;
             }
