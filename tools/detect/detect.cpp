@@ -158,10 +158,14 @@ bool starts_steady(const std::vector<uint8_t> &codes, int bits) {
 // magnitudes. Vowels also put most of their power near one harmonic, but
 // their pitch drifts, and the turn with it. In the first 200 ms the
 // decoder's predictor is still adapting, and turns a tone's phase as it
-// does: there the turns need only kToneCoherenceAtStart (on the tuning
-// speech, one start in a hundred then holds a "tone").
+// does: there the turns need only kToneCoherenceAtStart. Its step size
+// adapts too: a stream cut anywhere starts with the encoder adapted to
+// what came before and the decoder at its reset, and a tone there decodes
+// loud at first and settles over several frames, so there the levels need
+// only stay within kToneLevelRangeAtStart (on the tuning speech, about
+// one start in thirty-five then holds a "tone").
 constexpr size_t kToneFrames = 4;
-constexpr double kToneLevelRange = 2, kTonePeakShare = 0.8;
+constexpr double kToneLevelRange = 2, kToneLevelRangeAtStart = 8, kTonePeakShare = 0.8;
 constexpr double kToneCoherence = 0.9995, kToneCoherenceAtStart = 0.98;
 // Below 200 Hz a recording's hum and DC offset stay put under speech, and
 // telephony tones do not go there.
@@ -252,7 +256,8 @@ std::vector<size_t> tone_runs(const std::vector<int16_t> &x) {
     for (size_t i = 0; i + kToneFrames <= frames; ++i) {
         const auto first = level.begin() + static_cast<std::ptrdiff_t>(i);
         const auto [low, high] = std::minmax_element(first, first + kToneFrames);
-        if (*low < kSilenceLevel || *high - *low > kToneLevelRange) continue;
+        const double level_range = i < kStartUpFrames ? kToneLevelRangeAtStart : kToneLevelRange;
+        if (*low < kSilenceLevel || *high - *low > level_range) continue;
         const size_t bin = static_cast<size_t>(spectrum(i).peak);
         if (bin < kLowestToneBin) continue;
         bool dominant = true;

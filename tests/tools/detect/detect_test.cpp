@@ -219,6 +219,12 @@ TEST(Detect, NoWrongClearVerdict) {
         // blocks, it leaves neither steady, and both lean as far as tone.
         {"speech with a beep", false,
          overwritten(bundled_speech(), 6000, g726_test::tone(4000, 3000, 8000)), true},
+        // A beep where a stream is cut (1 s in, at the third offset): the
+        // decoder starts from its reset, the encoder had adapted to the
+        // speech before, and the beep decodes loud at first, then settles.
+        {"speech cut at a beep", false,
+         overwritten(clip(data + "/speech/sip-tester.wav"), 8000, g726_test::tone(800, 2000, 8000)),
+         true},
         {"near-silence", false, g726_test::noise(28000, 4, 7), true},
     };
     // Half a second is never clear, and may well be read wrongly; what
