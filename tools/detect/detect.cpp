@@ -359,6 +359,18 @@ ReadingStep step_of(const ReadingSums &s, size_t count, const std::vector<double
     return step;
 }
 
+// A reading's features and checks, as measured over its whole stream or a
+// step of it.
+void take_measures(Reading &r, const ReadingStep &m) {
+    r.f = m.f;
+    r.samples = m.samples;
+    r.silent = m.silent;
+    r.residual = m.residual;
+    r.frame_spread = m.frame_spread;
+    r.steady_sound = m.steady_sound;
+    r.ends_steady = m.ends_steady;
+}
+
 // The codewords a reading of `bits` bits, `align` skipped, finds in a
 // stream's first `bytes`.
 size_t codewords_in(size_t bytes, int bits, int align) {
@@ -420,13 +432,7 @@ Reading measure(const uint8_t *bytes, size_t size, int bits, Packing packing, in
         prev_code = codes[n];
     }
     take_steps(decoded.size(), sums);
-    const ReadingStep whole = step_of(sums, decoded.size(), levels);
-    r.f = whole.f;
-    r.silent = whole.silent;
-    r.residual = whole.residual;
-    r.frame_spread = whole.frame_spread;
-    r.steady_sound = whole.steady_sound;
-    r.ends_steady = whole.ends_steady;
+    take_measures(r, step_of(sums, decoded.size(), levels));
     return r;
 }
 
@@ -466,11 +472,14 @@ std::vector<bool> telling_blocks(const Reading &a, const Reading &b) {
     const size_t n = std::min(a.blocks(), b.blocks());
     std::vector<bool> telling(n);
     auto steady = [&](size_t k) { return a.block_steady[k] || b.block_steady[k]; };
+    const std::vector<bool> tone_a = block_tones(a.tone_runs, n, a.samples / kFrame),
+                            tone_b = block_tones(b.tone_runs, n, b.samples / kFrame);
     for (size_t k = 0; k < n; ++k)
         telling[k] = !steady(k) && (k == 0 || !steady(k - 1)) && (k + 1 == n || !steady(k + 1)) &&
-                     !a.block_tone[k] && !b.block_tone[k];
-    if (n > 0 && (a.block_starts_steady || b.block_starts_steady)) telling.front() = false;
-    if (n > 0 && (a.block_ends_steady || b.block_ends_steady)) telling.back() = false;
+                     !tone_a[k] && !tone_b[k];
+    if (n == 0) return telling;
+    if (a.block_starts_steady || b.block_starts_steady) telling.front() = false;
+    if (a.block_ends_steady[n - 1] || b.block_ends_steady[n - 1]) telling.back() = false;
     return telling;
 }
 
@@ -526,18 +535,15 @@ void score_decoded_blocks(Reading &r, const uint8_t *bytes, size_t size, const D
     const double *w = model.block_weights[r.bits - 2];
     r.block_scores.clear();
     r.block_steady.clear();
-    r.block_ending_steady.clear();
-    r.block_starts_steady = r.block_ends_steady = false;
+    r.block_ends_steady.clear();
     for (size_t at = 0; at + block <= size; at += block) {
         const Reading b = measure(bytes + at, block, r.bits, r.packing, 0, model);
         r.block_scores.push_back(weighted(b.f, w));
         r.block_steady.push_back(b.steady_sound);
-        r.block_ending_steady.push_back(b.ends_steady);
-        r.block_ends_steady = b.ends_steady;
+        r.block_ends_steady.push_back(b.ends_steady);
     }
     r.tone_runs = tone_runs(whole.samples);
-    r.block_tone = block_tones(r.tone_runs, r.blocks(), whole.samples.size() / kFrame);
-    if (!r.block_scores.empty()) r.block_starts_steady = starts_steady(whole.codes, r.bits);
+    r.block_starts_steady = !r.block_scores.empty() && starts_steady(whole.codes, r.bits);
 }
 
 }  // namespace
@@ -554,14 +560,10 @@ void score_blocks(Reading &r, const uint8_t *bytes, size_t size, const DetectorM
 // and the codewords of a byte-aligned reading start at the stream's first
 // bit.
 Reading step_reading(const Reading &r, const ReadingStep &step) {
-    Reading p{r.bits, r.packing, r.align, 0, 0, 0, step.f, step.samples, step.silent};
-    p.residual = step.residual;
-    p.frame_spread = step.frame_spread;
-    p.steady_sound = step.steady_sound;
-    p.ends_steady = step.ends_steady;
-    const size_t frames = step.samples / kFrame;
+    Reading p{r.bits, r.packing, r.align, 0, 0, 0, {}, 0, true};
+    take_measures(p, step);
     for (size_t first : r.tone_runs)
-        if (first + kToneFrames <= frames) p.tone_runs.push_back(first);
+        if (first + kToneFrames <= step.samples / kFrame) p.tone_runs.push_back(first);
     if (r.blocks() == 0) return p;
     const size_t block = kBlockCodewords * static_cast<size_t>(r.bits) / 8;
     const size_t n = std::min(r.blocks(), step.bytes / block);
@@ -570,12 +572,8 @@ Reading step_reading(const Reading &r, const ReadingStep &step) {
     };
     p.block_scores = first(r.block_scores, n);
     p.block_steady = first(r.block_steady, n);
-    p.block_ending_steady = first(r.block_ending_steady, n);
-    p.block_tone = block_tones(p.tone_runs, n, frames);
-    if (n > 0) {
-        p.block_starts_steady = r.block_starts_steady;
-        p.block_ends_steady = r.block_ending_steady[n - 1];
-    }
+    p.block_ends_steady = first(r.block_ends_steady, n);
+    p.block_starts_steady = n > 0 && r.block_starts_steady;
     return p;
 }
 
@@ -798,14 +796,14 @@ bool has(const Reading &r, std::optional<int> bits, std::optional<Packing> packi
 
 namespace {
 
-// limit_verdict on the readings of one step.
-Detection limit_step_verdict(const std::vector<Reading> &all, size_t size, std::optional<int> bits,
-                             std::optional<Packing> packing, const DetectorModel &model) {
-    if (!bits && !packing) return rank_readings(all, size, model);
+// limit_verdict on the readings of one step, whose unlimited verdict is
+// `wide`.
+Detection limit_step_verdict(const std::vector<Reading> &all, const Detection &wide, size_t size,
+                             std::optional<int> bits, std::optional<Packing> packing,
+                             const DetectorModel &model) {
     std::vector<Reading> limited;
     std::copy_if(all.begin(), all.end(), std::back_inserter(limited),
                  [&](const Reading &r) { return has(r, bits, packing); });
-    const Detection wide = rank_readings(all, size, model);
     Detection d = rank_readings(std::move(limited), size, model);
     // Without its rivals an allowed reading may stand out clearly; it is not
     // clear while a reading of another width or alignment that the limit
@@ -847,14 +845,15 @@ Detection limit_verdict(const std::vector<Reading> &all, size_t size, std::optio
         &step);
     if (!bits && !packing) return wide;
     if (step != kWholeStream) {
-        Detection d = limit_step_verdict(readings_at_step(all, step), wide.bytes_judged, bits,
+        Detection d = limit_step_verdict(readings_at_step(all, step), wide, wide.bytes_judged, bits,
                                          packing, model);
         if (d.clear || d.outside) {
             d.bytes_judged = wide.bytes_judged;
             return d;
         }
+        wide = rank_readings(all, size, model);
     }
-    Detection d = limit_step_verdict(all, size, bits, packing, model);
+    Detection d = limit_step_verdict(all, wide, size, bits, packing, model);
     d.bytes_judged = size;
     return d;
 }

@@ -114,18 +114,15 @@ struct Reading {
     // nor do the blocks next to it, and their scores are left out of the
     // sums.
     std::vector<bool> block_steady = {};
-    // Whether each block holds a tone, or is within 60 ms of one, in the
-    // stream decoded as one: a block in which either order does is left
-    // out, but not the blocks next to it.
-    std::vector<bool> block_tone = {};
-    // Whether the first block starts, and the last one ends, with 160 ms of
-    // a steady sound: the block holds the end or the start of a tone and
-    // is left out too.
-    bool block_starts_steady = false, block_ends_steady = false;
-    // Whether each block ends with them, for the stream's shorter steps.
-    std::vector<bool> block_ending_steady = {};
+    // Whether the first block starts with 160 ms of a steady sound, and
+    // whether each block ends with them: a first or last block that does
+    // holds the end or the start of a tone and is left out too.
+    bool block_starts_steady = false;
+    std::vector<bool> block_ends_steady = {};
     // The first frames of the 80 ms runs of tone found in the stream
-    // decoded as one (20 ms frames).
+    // decoded as one (20 ms frames): a block that holds one, or is within
+    // 60 ms of one, in either order, is left out, but not the blocks next
+    // to it.
     std::vector<size_t> tone_runs = {};
     size_t blocks() const { return block_scores.size(); }
     // The standard deviation of the decoded signal's 20 ms frame levels,

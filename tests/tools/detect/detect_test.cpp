@@ -426,7 +426,7 @@ TEST(Detect, MoreStreamKeepsAClearVerdict) {
 TEST(Detect, StepsMeasureAsTheStreamCutThere) {
     const auto measured = [](const Reading &r) {
         return std::tuple(r.samples, r.silent, r.residual, r.frame_spread, r.steady_sound,
-                          r.ends_steady, r.block_starts_steady, r.block_ends_steady);
+                          r.ends_steady, r.block_starts_steady);
     };
     const std::vector<int16_t> speech =
         overwritten(slice(bundled_speech(), 0, 24000), 9000, g726_test::tone(2000, 1000, 8000));
@@ -449,7 +449,7 @@ TEST(Detect, StepsMeasureAsTheStreamCutThere) {
                 EXPECT_EQ(measured(a), measured(b));
                 EXPECT_EQ(a.block_scores, b.block_scores);
                 EXPECT_EQ(a.block_steady, b.block_steady);
-                EXPECT_EQ(a.block_tone, b.block_tone);
+                EXPECT_EQ(a.block_ends_steady, b.block_ends_steady);
                 EXPECT_EQ(a.tone_runs, b.tone_runs);
                 tone_seen = tone_seen || !a.tone_runs.empty();
                 end_seen = end_seen || a.ends_steady;
