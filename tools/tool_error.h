@@ -20,4 +20,12 @@ class Error : public std::runtime_error {
     int exit_code_;
 };
 
+// A read that failed (an I/O error, not a file's contents): its message
+// names the file, and it passes through the places that put a file's name
+// before an error about its contents.
+class ReadError : public Error {
+  public:
+    using Error::Error;
+};
+
 }  // namespace tool

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,19 +22,22 @@ namespace {
 
 bool closed_at_start[3] = {false, false, false};
 
-// The files a signal handler must remove: fixed buffers, since the handler
-// may only make async-signal-safe calls. Slot 0 is a temporary file, slot 1
-// a new file the run created where a dangling symlink pointed.
+// The files a signal handler must remove: a directory's descriptor and a
+// name in it, in fixed buffers, since the handler may only make
+// async-signal-safe calls. Slot 0 is a temporary file, slot 1 a new file
+// the run created where a dangling symlink pointed.
 struct PendingFile {
-    char path[PATH_MAX];
+    int dir;
+    char name[NAME_MAX + 1];
     volatile sig_atomic_t set;
 };
 PendingFile pending[2];
 
-void remember_pending(int slot, const std::string &path) {
-    if (path.size() >= sizeof pending[slot].path) return;
+void remember_pending(int slot, const Place &place) {
     pending[slot].set = 0;
-    std::memcpy(pending[slot].path, path.c_str(), path.size() + 1);
+    if (place.dir < 0 || place.name.size() >= sizeof pending[slot].name) return;
+    pending[slot].dir = place.dir;
+    std::memcpy(pending[slot].name, place.name.c_str(), place.name.size() + 1);
     pending[slot].set = 1;
 }
 
@@ -43,7 +47,7 @@ void forget_pending(int slot) {
 
 extern "C" void on_fatal_signal(int sig) {
     for (const PendingFile &p : pending)
-        if (p.set) unlink(p.path);
+        if (p.set) unlinkat(p.dir, p.name, 0);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -109,30 +113,60 @@ bool open_for_writing(int fd) {
     return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
 }
 
-// The path of the file an open descriptor is, as the kernel resolved it;
-// nothing where the system cannot say, or the file has no name any more.
-std::optional<std::string> path_of_descriptor(int fd) {
-#if defined(__linux__)
-    char target[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = readlink(link.c_str(), target, sizeof target);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof target || target[0] != '/') return std::nullopt;
-    std::string path(target, static_cast<size_t>(n));
-    // A name that no longer reaches the file.
-    struct stat by_name {
-    }, by_fd{};
-    if (stat(path.c_str(), &by_name) != 0 || fstat(fd, &by_fd) != 0 ||
-        by_name.st_dev != by_fd.st_dev || by_name.st_ino != by_fd.st_ino)
-        return std::nullopt;
-    return path;
-#elif defined(F_GETPATH)
-    char target[PATH_MAX];
-    if (fcntl(fd, F_GETPATH, target) != 0) return std::nullopt;
-    return std::string(target);
+#ifdef O_PATH
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
-    (void)fd;
-    return std::nullopt;
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
+
+// The directory that holds `path`, opened relative to `at`; -1 on failure.
+int open_directory_of(int at, const std::string &path) {
+    return openat(at, directory_of(path).c_str(), kDirectoryFlags);
+}
+
+void close_place(Place &place) {
+    if (place.dir >= 0) close(place.dir);
+    place.dir = -1;
+}
+
+// Where the regular file opened as `fd` from `path` lives: the directory
+// that holds it and its name there, found by following the symlinks of
+// path's last part one step at a time, each relative to the directory of
+// the last, so that no path is read back whole. Nothing when the name
+// found is not the file opened (it was moved meanwhile, or the name leads
+// through /proc).
+std::optional<Place> place_of(int fd, const std::string &path) {
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0) return std::nullopt;
+    Place place{open_directory_of(AT_FDCWD, path), base_of(path)};
+    for (int hops = 0; place.dir >= 0 && hops <= 40; ++hops) {
+        struct stat st {};
+        if (place.name.empty() || fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            break;
+        if (!S_ISLNK(st.st_mode)) {
+            if (st.st_dev == opened.st_dev && st.st_ino == opened.st_ino) return place;
+            break;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlinkat(place.dir, place.name.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+        target.resize(static_cast<size_t>(n));
+        const int next = open_directory_of(target.front() == '/' ? AT_FDCWD : place.dir, target);
+        close_place(place);
+        place = {next, base_of(target)};
+    }
+    close_place(place);
+    return std::nullopt;
+}
+
+// Whether the kernel would refuse to rename another file over `file` in
+// `dir`: in a sticky directory only the owner of the file or of the
+// directory (or a privileged process) may.
+bool sticky_refuses_rename(int dir, const struct stat &file) {
+    struct stat d {};
+    if (fstat(dir, &d) != 0 || !(d.st_mode & S_ISVTX)) return false;
+    const uid_t me = geteuid();
+    return me != 0 && file.st_uid != me && d.st_uid != me;
 }
 
 void refuse_input(const std::string &name, const struct stat &st, const Input &input) {
@@ -145,14 +179,46 @@ void refuse_input(const std::string &name, const struct stat &st, const Input &i
     }
 }
 
-// The temporary file's name beside target: ".NAME.XXXXXX", with NAME cut
-// short where the whole would pass the longest name a directory holds.
-std::string temporary_name(const std::string &target) {
-    constexpr size_t kLongestName = NAME_MAX;
+// Creates the temporary file beside `target` in its directory:
+// ".NAME.XXXXXX", NAME cut short where the whole would pass the longest
+// name a directory holds, XXXXXX chosen until one is free. -1 with errno
+// set when the directory takes none.
+int create_temporary(const Place &target, std::string &name) {
     constexpr size_t kDecoration = 8;  // "." and ".XXXXXX"
-    std::string base = base_of(target);
-    if (base.size() + kDecoration > kLongestName) base.resize(kLongestName - kDecoration);
-    return directory_of(target) + "/." + base + ".XXXXXX";
+    std::string base = target.name;
+    if (base.size() + kDecoration > NAME_MAX) base.resize(NAME_MAX - kDecoration);
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t seed = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
+                    static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_sec);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = "." + base + ".";
+        for (int i = 0; i < 6; ++i) {
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            name += kLetters[seed % (sizeof kLetters - 1)];
+        }
+        const int fd = openat(target.dir, name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Renames the finished temporary file to its name: over the file it
+// replaces, or, for a new file, never over one that appeared meanwhile.
+int rename_into_place(const Place &target, const std::string &temp, bool over_existing) {
+#ifdef RENAME_NOREPLACE
+    if (!over_existing) {
+        const int done = renameat2(target.dir, temp.c_str(), target.dir, target.name.c_str(),
+                                   RENAME_NOREPLACE);
+        if (done == 0 || (errno != EINVAL && errno != ENOSYS)) return done;
+    }
+#else
+    (void)over_existing;
+#endif
+    return renameat(target.dir, temp.c_str(), target.dir, target.name.c_str());
 }
 
 }  // namespace
@@ -209,22 +275,49 @@ Input::Input(const std::string &path) : path_(path), name_(path == "-" ? "(stdin
     if (path == "-") {
         if (standard_stream_was_closed(STDIN_FILENO))
             throw tool::Error("cannot read standard input: it is closed");
-        stream_ = &std::cin;
-        if (fstat(STDIN_FILENO, &st) == 0) identity_ = identity_of(st);
-        return;
+        fd_ = STDIN_FILENO;
+    } else {
+        fd_ = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) throw tool::Error("cannot open " + path + ": " + errno_text());
+        owns_fd_ = true;
     }
-    if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw tool::Error("cannot open " + path + ": Is a directory");
+    if (fstat(fd_, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            if (owns_fd_) close(fd_);
+            throw tool::Error("cannot open " + name_ + ": Is a directory");
+        }
         identity_ = identity_of(st);
     }
-    file_ = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file_) throw tool::Error("cannot open " + path + ": " + errno_text());
-    stream_ = file_.get();
+    buffer_ = std::make_unique<Buffer>(fd_, name_);
+    stream_.rdbuf(buffer_.get());
+    // A failed read reaches the reader as the Buffer's error, not as an end.
+    stream_.exceptions(std::ios::badbit);
+}
+
+Input::~Input() {
+    if (owns_fd_) close(fd_);
+}
+
+Input::Buffer::int_type Input::Buffer::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+        const ssize_t n = ::read(fd_, bytes_, sizeof bytes_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw tool::ReadError("cannot read " + name_ + ": " + errno_text());
+        setg(bytes_, bytes_, bytes_ + n);
+        return n == 0 ? traits_type::eof() : traits_type::to_int_type(*bytes_);
+    }
 }
 
 Output::Output(const std::string &path, const Input &input, const Replacing &replacing)
     : name_(path == "-" ? "(stdout)" : path), replacing_(replacing) {
     const int named = path == "-" ? STDOUT_FILENO : descriptor_named(path);
+    if (named < 0 && replacing_.derived && !replacing_.force) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0)
+            throw tool::Error(name_ + ": exists; not replaced by a name derived from " +
+                              input.name() + " (give -f to replace it, or name the output)");
+    }
     if (named >= 0 && standard_stream_was_closed(named)) {
         throw tool::Error("cannot write " + name_ + ": the descriptor is closed");
     }
@@ -237,7 +330,7 @@ Output::Output(const std::string &path, const Input &input, const Replacing &rep
     } else {
         const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
-            open_existing(fd, input);
+            open_existing(fd, input, path);
             return;
         }
         if (errno != ENOENT) throw tool::Error("cannot write " + name_ + ": " + errno_text());
@@ -265,8 +358,9 @@ void Output::use_descriptor(int fd, bool owned) {
 
 // An existing file the kernel opened for writing: a device or FIFO is
 // written in place; a regular file is replaced, or where its directory
-// cannot take the temporary file, truncated and written in place.
-void Output::open_existing(int fd, const Input &input) {
+// cannot take the temporary file or rename it over the file, truncated and
+// written in place.
+void Output::open_existing(int fd, const Input &input, const std::string &path) {
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const std::string reason = errno_text();
@@ -279,16 +373,18 @@ void Output::open_existing(int fd, const Input &input) {
     }
     try {
         refuse_input(name_, st, input);
-        if (created_path_.empty()) check_replacing(fd, st);
+        if (created_.dir < 0) check_replacing(fd, st, path);
     } catch (...) {
         close(fd);
         throw;
     }
-    const std::optional<std::string> target = path_of_descriptor(fd);
-    if (target && start_replacement(*target)) {
-        replaced_ = st;
-        close(fd);
-        return;
+    if (std::optional<Place> place = place_of(fd, path)) {
+        if (!sticky_refuses_rename(place->dir, st) && start_replacement(*place, true)) {
+            replaced_ = st;
+            close(fd);
+            return;
+        }
+        close_place(*place);
     }
     if (ftruncate(fd, 0) != 0) {
         const std::string reason = errno_text();
@@ -296,6 +392,7 @@ void Output::open_existing(int fd, const Input &input) {
         throw tool::Error("cannot write " + name_ + ": " + reason);
     }
     use_descriptor(fd, true);
+    in_place_ = true;
 }
 
 std::optional<std::string> container_of_file(const std::string &path) {
@@ -310,35 +407,54 @@ std::optional<std::string> container_of_file(const std::string &path) {
     return container_kind(head, static_cast<size_t>(got));
 }
 
-// The file is read through the descriptor's own name, so that what is
-// checked is what was opened; a file that cannot be read is not checked.
-void Output::check_replacing(int fd, const struct stat &st) const {
+// What an open regular file holds by its first bytes (see container_kind),
+// read through the descriptor's own name, so that what is checked is what
+// was opened, or where the system has no such names, through `path` while
+// it still leads to the same file; nothing when it cannot be read.
+namespace {
+
+std::optional<std::string> container_of_open_file(int fd, const std::string &path,
+                                                  const struct stat &st) {
+    int reader = open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                      O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat by_name {};
+    if (reader < 0 && stat(path.c_str(), &by_name) == 0 && by_name.st_dev == st.st_dev &&
+        by_name.st_ino == st.st_ino)
+        reader = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (reader < 0) return std::nullopt;
+    unsigned char head[12];
+    const ssize_t got = pread(reader, head, sizeof head, 0);
+    close(reader);
+    if (got <= 0) return std::nullopt;
+    return container_kind(head, static_cast<size_t>(got));
+}
+
+}  // namespace
+
+void Output::check_replacing(int fd, const struct stat &st, const std::string &path) const {
     if (replacing_.force) return;
     if (replacing_.no_clobber) throw tool::Error(name_ + ": exists; not replaced (--no-clobber)");
     if (st.st_size == 0) return;
-    const std::optional<std::string> holds =
-        container_of_file("/proc/self/fd/" + std::to_string(fd));
-    if (!holds) return;
-    if (!replacing_.writes_wav && !holds->empty())
-        throw tool::Error(name_ + ": holds " + *holds +
-                          "; not replaced by a raw stream without -f (--force)");
-    if (replacing_.writes_wav && holds->empty())
-        throw tool::Error(name_ +
-                          ": holds data that is not a WAV file; not replaced by one without -f "
-                          "(--force)");
+    const std::optional<std::string> holds = container_of_open_file(fd, path, st);
+    if (holds && !holds->empty())
+        throw tool::Error(name_ + ": holds " + *holds + "; not replaced without -f (--force)");
 }
 
-bool Output::start_replacement(const std::string &target) {
-    std::string temp = temporary_name(target);
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+bool Output::start_replacement(Place target, bool over_existing) {
+    std::string temp;
+    const int fd = create_temporary(target, temp);
+    if (fd < 0) {
+        close_place(target);
+        return false;
+    }
     fd_ = fd;
     owns_fd_ = true;
-    temp_path_ = temp;
-    target_ = target;
-    remember_pending(0, temp_path_);
+    target_ = std::move(target);
+    temp_name_ = temp;
+    remember_pending(0, {target_.dir, temp_name_});
     seekable_ = true;
     start_offset_ = 0;
+    if (!over_existing) replaced_.reset();
     return true;
 }
 
@@ -349,39 +465,45 @@ bool Output::start_replacement(const std::string &target) {
 void Output::open_new(const std::string &path, const Input &input) {
     struct stat link {};
     if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-        if (!start_replacement(path))
+        Place place{open_directory_of(AT_FDCWD, path), base_of(path)};
+        if (place.dir < 0 || !start_replacement(std::move(place), false))
             throw tool::Error("cannot write " + name_ + ": " + errno_text());
         return;
     }
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) throw tool::Error("cannot write " + name_ + ": " + errno_text());
-    if (const std::optional<std::string> created = path_of_descriptor(fd)) {
-        created_path_ = *created;
-        remember_pending(1, created_path_);
+    if (std::optional<Place> created = place_of(fd, path)) {
+        created_ = std::move(*created);
+        remember_pending(1, created_);
     }
-    open_existing(fd, input);
+    open_existing(fd, input, path);
 }
 
 Output::~Output() {
     if (owns_fd_ && fd_ >= 0) close(fd_);
-    if (committed_) return;
-    if (!temp_path_.empty()) {
-        unlink(temp_path_.c_str());
-        forget_pending(0);
+    if (!committed_) {
+        if (!temp_name_.empty()) {
+            unlinkat(target_.dir, temp_name_.c_str(), 0);
+            forget_pending(0);
+        }
+        if (created_.dir >= 0) {
+            unlinkat(created_.dir, created_.name.c_str(), 0);
+            forget_pending(1);
+        }
     }
-    if (!created_path_.empty()) {
-        unlink(created_path_.c_str());
-        forget_pending(1);
-    }
+    close_place(target_);
+    close_place(created_);
 }
 
 void Output::write(const void *data, size_t size) {
     const auto *p = static_cast<const char *>(data);
     while (size > 0) {
         const ssize_t n = ::write(fd_, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw tool::Error("cannot write " + name_ + ": " + errno_text());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that takes nothing would otherwise be retried for ever.
+            throw tool::Error("cannot write " + name_ + ": " +
+                              (n < 0 ? errno_text() : std::string("no byte was written")));
         }
         p += n;
         size -= static_cast<size_t>(n);
@@ -397,7 +519,7 @@ void Output::patch(uint64_t offset, const std::vector<uint8_t> &bytes) {
 }
 
 void Output::commit() {
-    if (temp_path_.empty()) {
+    if (temp_name_.empty()) {
         // Written in place: only a descriptor of our own is closed, and its
         // close can still report a failed write.
         if (owns_fd_) {
@@ -420,7 +542,7 @@ void Output::commit() {
         }
         settled = fchmod(fd_, replaced_->st_mode & 07777) == 0;
     } else {
-        // mkstemp creates the file private to its owner; give it the mode a
+        // The temporary file is private to its owner; give it the mode a
         // newly created file would have.
         const mode_t mask = umask(0);
         umask(mask);
@@ -429,8 +551,10 @@ void Output::commit() {
     const bool closed = close(fd_) == 0;
     fd_ = -1;
     if (!settled || !closed) throw tool::Error("cannot write " + name_ + ": " + errno_text());
-    if (rename(temp_path_.c_str(), target_.c_str()) != 0) {
-        const std::string reason = errno_text();
+    if (rename_into_place(target_, temp_name_, replaced_.has_value()) != 0) {
+        const std::string reason =
+            errno == EEXIST ? "it appeared while the output was written; not replaced"
+                            : errno_text();
         throw tool::Error("cannot write " + name_ + ": " + reason);
     }
     forget_pending(0);
@@ -470,6 +594,7 @@ HeadedInput::HeadedInput(const std::string &path) : input_(path) {
     if (input_.stream().bad()) throw tool::Error("cannot read " + name() + ": " + errno_text());
     kind_ = container_kind(head.data(), head.size());
     joined_.emplace(std::move(head), input_.stream());
+    joined_->exceptions(std::ios::badbit);
 }
 
 size_t HeadedInput::read(void *out, size_t max) {

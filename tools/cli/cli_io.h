@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -43,31 +42,61 @@ struct FileIdentity {
     bool regular = false;
 };
 
-// "-" is standard input; anything else a file, opened in binary mode.
+// "-" is standard input; anything else a file, read through its
+// descriptor. A failed read throws tool::ReadError naming the input, so
+// that an I/O error is never taken for the end of the file.
 class Input {
   public:
     explicit Input(const std::string &path);
-    std::istream &stream() { return *stream_; }
+    Input(const Input &) = delete;
+    Input &operator=(const Input &) = delete;
+    ~Input();
+    std::istream &stream() { return stream_; }
     const std::string &name() const { return name_; }  // for messages
     bool is_stdin() const { return path_ == "-"; }
     const std::optional<FileIdentity> &identity() const { return identity_; }
 
   private:
+    class Buffer : public std::streambuf {
+      public:
+        Buffer(int fd, const std::string &name) : fd_(fd), name_(name) {}
+
+      protected:
+        int_type underflow() override;
+
+      private:
+        int fd_;
+        const std::string &name_;
+        char bytes_[65536];
+    };
+
     std::string path_, name_;
-    std::unique_ptr<std::ifstream> file_;
-    std::istream *stream_;
+    int fd_ = -1;
+    bool owns_fd_ = false;
+    std::unique_ptr<Buffer> buffer_;
+    std::istream stream_{nullptr};
     std::optional<FileIdentity> identity_;
 };
 
-// What an output may replace when it names an existing regular file with
-// something in it. Without force, a file of the other kind is kept: a WAV
-// (or other RIFF or AU) file is not replaced by a raw stream, nor a file
-// that is not one by a WAV file. With no_clobber no such file is replaced.
-// Descriptors, devices, FIFOs and files the run creates are never checked.
+// What an output may replace when its name is taken. A name the tool
+// derived from an input never replaces anything that exists (a file, a
+// link, a device) unless force is given. A name the user typed replaces an
+// existing regular file as the shell's `>` would, except a WAV, RIFF or AU
+// file (a recording, of PCM or of G.726), which takes force. With
+// no_clobber no existing regular file is replaced. Descriptors, devices and
+// FIFOs that the user named are written as always.
 struct Replacing {
-    bool writes_wav = false;
+    bool derived = false;
     bool force = false;
     bool no_clobber = false;
+};
+
+// A name inside an open directory: what the output is written, renamed and
+// removed through, so that no path is ever read back and a path of any
+// length works.
+struct Place {
+    int dir = -1;
+    std::string name;
 };
 
 // The output of a run, written as the classic Unix tools write theirs, with
@@ -79,14 +108,17 @@ struct Replacing {
 //   a device or FIFO: opened and written in place;
 //   an existing regular file: opened for writing (so permissions, links
 //   and the kernel's protection of links are what they are for the shell),
-//   then replaced through a temporary file in the directory of the file
-//   actually opened, renamed over it by commit(), so that a failed or
+//   then replaced through a temporary file in the directory that holds the
+//   file actually opened (symlinks followed, each step relative to the
+//   last directory), renamed over it by commit(), so that a failed or
 //   interrupted run leaves it untouched; it keeps its mode, and its owner
-//   where allowed. Where that directory cannot be written, the file is
-//   truncated and written in place, as `cat >` would;
-//   a new file: written to a temporary file beside it and renamed, or,
-//   when the name is a dangling symlink, created where the kernel puts it
-//   and replaced as above.
+//   where allowed. Where that directory cannot take the temporary file, or
+//   would not let it be renamed over the file (a sticky directory, another
+//   user's file), the file is truncated and written in place, as `cat >`
+//   would;
+//   a new file: written to a temporary file beside it and renamed, never
+//   over a file that appeared meanwhile; when the name is a dangling
+//   symlink, created where the kernel puts it and replaced as above.
 // A terminal is refused (the stream is binary), and so is the input itself
 // under any name, and an existing file that replacing refuses.
 class Output {
@@ -102,22 +134,28 @@ class Output {
     // this output wrote; only when seekable().
     void patch(uint64_t offset, const std::vector<uint8_t> &bytes);
     bool seekable() const { return seekable_; }
+    // Whether the output is a regular file written in place, which an
+    // interrupted run leaves half written.
+    bool in_place() const { return in_place_; }
     void commit();
     const std::string &name() const { return name_; }
 
   private:
     void use_descriptor(int fd, bool owned);
-    void open_existing(int fd, const Input &input);
-    void check_replacing(int fd, const struct stat &st) const;
-    bool start_replacement(const std::string &target);
+    void open_existing(int fd, const Input &input, const std::string &path);
+    void check_replacing(int fd, const struct stat &st, const std::string &path) const;
+    bool start_replacement(Place target, bool over_existing);
     void open_new(const std::string &path, const Input &input);
 
-    std::string name_, target_, temp_path_, created_path_;
+    std::string name_;
+    Place target_;            // the name the output gets
+    std::string temp_name_;   // the temporary file in target_.dir, while one exists
+    Place created_;           // a file this run created through a dangling symlink
     int fd_ = -1;
-    int replaced_fd_ = -1;  // the opened file a replacement stands for
     bool owns_fd_ = false;
     uint64_t start_offset_ = 0;
     bool seekable_ = false;
+    bool in_place_ = false;
     bool committed_ = false;
     std::optional<struct stat> replaced_;  // the regular file being replaced
     Replacing replacing_;

@@ -25,11 +25,21 @@ struct Options {
     std::vector<std::string> names;  // as given: INPUT [OUTPUT], or INPUT...
     std::string output_option;       // -o
     int skip_bits = 0;
+    bool derived_output = false;  // the output's name was derived from the input's
     bool raw = false, quiet = false, detect = false, force = false, no_clobber = false;
 };
 
 bool is_auto(const std::string &value) {
     return cli::lower_case(value) == "auto";
+}
+
+// Whether a name ends as raw G.726 streams are named: .g726, .726, .g721,
+// .g723 or .adpcm, in any case.
+bool has_stream_extension(const std::string &path) {
+    const std::string name = cli::lower_case(path);
+    for (const char *extension : {".g726", ".726", ".g721", ".g723", ".adpcm"})
+        if (name.ends_with(extension)) return true;
+    return false;
 }
 
 enum class SampleFormat { pcm16, alaw, ulaw };
@@ -354,7 +364,7 @@ int run(const Options &o) {
         skip_bits = r.align;
     }
     const uint32_t rate = file ? file->sample_rate() : kRate;
-    cli::Output output(o.output, in.input(), {!o.raw, o.force, o.no_clobber});
+    cli::Output output(o.output, in.input(), {o.derived_output, o.force, o.no_clobber});
 
     // A WAV header needs the sample count: written as a placeholder and
     // patched at the end when the output can seek; a pipe gets the header
@@ -513,7 +523,8 @@ Other:
         const cli::Naming naming{
             output_extension(o), [&](const std::string &path) {
                 const std::optional<std::string> holds = cli::container_of_file(path);
-                return !o.raw && holds && (holds->empty() || file_holds_g726(path));
+                if (!holds) return false;
+                return holds->empty() ? has_stream_extension(path) : file_holds_g726(path);
             }};
         return cli::run_named("g726dec", o, naming, run);
     });

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <map>
 
 #include "cli/cli_io.h"
 
@@ -113,6 +114,49 @@ std::string derived_name(const std::string &input, const std::string &extension)
     return stem + extension;
 }
 
+namespace {
+
+// What an output or input name is as a file, to tell two names of one
+// file: its device and inode where it exists; for a name that does not
+// exist yet, its directory's device and inode and its last part.
+std::string file_key(const std::string &path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0)
+        return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    const size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (stat(dir.c_str(), &st) == 0)
+        return "name " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + base;
+    return "path " + path;
+}
+
+// Refuses a batch in which two runs would write one file, or a run would
+// write over another's input, before any of them starts.
+void check_batch(const std::vector<Job> &jobs) {
+    if (jobs.size() < 2) return;
+    std::map<std::string, const Job *> inputs, outputs;
+    for (const Job &job : jobs) inputs.emplace(file_key(job.input), &job);
+    for (const Job &job : jobs) {
+        if (job.output == "-" || names_a_descriptor(job.output)) continue;
+        const std::string key = file_key(job.output);
+        if (const auto in = inputs.find(key); in != inputs.end() && in->second != &job)
+            throw tool::Error(job.input + " would be coded to " + job.output +
+                                  ", which is another input (" + in->second->input +
+                                  "); nothing was written",
+                              tool::kExitUsage);
+        const auto [out, fresh] = outputs.emplace(key, &job);
+        if (!fresh)
+            throw tool::Error(out->second->input + " and " + job.input + " would both be coded to " +
+                                  job.output + "; nothing was written (code them one at a time "
+                                  "with -o)",
+                              tool::kExitUsage);
+    }
+}
+
+}  // namespace
+
 std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::string &output_option,
                            const Naming &naming) {
     if (!output_option.empty()) {
@@ -134,8 +178,9 @@ std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::str
     for (const std::string &name : names) {
         if (name == "-")
             throw tool::Error("standard input needs -o NAME or an OUTPUT", tool::kExitUsage);
-        jobs.push_back({name, derived_name(name, naming.extension)});
+        jobs.push_back({name, derived_name(name, naming.extension), true});
     }
+    check_batch(jobs);
     return jobs;
 }
 

@@ -40,9 +40,11 @@ extern const char *const kMixHelp;
 // parser's own layout.
 void use_help_text(CLI::App &app, std::string text);
 
-// One input and the output it is coded to.
+// One input and the output it is coded to; derived when the tool made the
+// output's name from the input's (see Replacing).
 struct Job {
     std::string input, output;
+    bool derived = false;
 };
 
 // How a tool names its outputs: the extension of a derived output name
@@ -65,7 +67,11 @@ std::string derived_name(const std::string &input, const std::string &extension)
 //   does not exist, is not a regular file, or is not of the kind the tool
 //   reads;
 //   otherwise every name an input, each to its derived name.
-// Standard input needs -o or an OUTPUT. Throws usage errors.
+// The whole batch is checked before anything is written: two runs that
+// would write one file, or a run whose output is an input of the batch
+// (compared as files, by device and inode, and by the directory and name
+// of an output that does not exist yet), are refused. Standard input needs
+// -o or an OUTPUT. Throws usage errors.
 std::vector<Job> plan_jobs(const std::vector<std::string> &names, const std::string &output_option,
                            const Naming &naming);
 
@@ -83,6 +89,7 @@ int run_named(const char *program, const Options &o, const Naming &naming,
         Options one = o;
         one.input = job.input;
         one.output = job.output;
+        one.derived_output = job.derived;
         return run(one);
     });
 }

@@ -82,7 +82,7 @@ TEST(Tools, RoundTripAtEveryRate) {
         while (padded * bits % 8) ++padded;
         EXPECT_EQ(read_file(stream).size(), padded * bits / 8) << f.rate;
         EXPECT_NE(enc.err.find("SNR"), std::string::npos);
-        const RunResult dec = run({kDec, "-q", "--rate", std::to_string(f.rate), stream, decoded});
+        const RunResult dec = run({kDec, "-q", "-f", "--rate", std::to_string(f.rate), stream, decoded});
         ASSERT_EQ(dec.exit_code, 0) << dec.err;
         EXPECT_TRUE(dec.err.empty());
         const std::vector<int16_t> back = pcm16_samples(read_file(decoded));
@@ -308,15 +308,16 @@ TEST(Tools, FailedRunKeepsAnExistingOutput) {
     EXPECT_EQ(dir.entries().size(), 2u);
 }
 
-// An existing output of the other kind is kept unless -f says otherwise: a
-// recording is not replaced by raw codewords, nor a stream by a WAV file;
-// -n keeps any existing file.
-TEST(Tools, KeepsAFileOfAnotherKind) {
+// An existing output the user named is replaced as the shell's > would
+// replace it, but a recording (a WAV, RIFF or AU file) only with -f; -n
+// keeps any existing file.
+TEST(Tools, KeepsARecording) {
     ScratchDir dir;
     const std::string stream = (dir / "in.g726").string();
     ASSERT_EQ(run({kEnc, "-q", kVoice, stream}).exit_code, 0);
     const std::vector<uint8_t> wav = tool_test::build_wav({1, 1, 8000, 16}, {0.5, -0.5});
     const std::vector<uint8_t> au = {'.', 's', 'n', 'd', 0, 0, 0, 24};
+    const std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '};
     const std::vector<uint8_t> raw = {1, 2, 3, 4, 5};
     struct Case {
         std::vector<std::string> args;  // before INPUT and OUTPUT
@@ -326,13 +327,14 @@ TEST(Tools, KeepsAFileOfAnotherKind) {
         const char *says;  // in the error, when refused
     };
     const Case cases[] = {
-        {{}, kEnc, kVoice, wav, 1, "holds a WAV file; not replaced by a raw stream"},
+        {{}, kEnc, kVoice, wav, 1, "holds a WAV file; not replaced without -f"},
         {{}, kEnc, kVoice, au, 1, "holds an AU file"},
+        {{}, kDec, stream, riff, 1, "holds a RIFF file"},
         {{"-f"}, kEnc, kVoice, wav, 0, nullptr},
         {{}, kEnc, kVoice, raw, 0, nullptr},
-        {{}, kDec, stream, raw, 1, "holds data that is not a WAV file"},
-        {{"--force"}, kDec, stream, raw, 0, nullptr},
-        {{}, kDec, stream, wav, 0, nullptr},
+        {{}, kDec, stream, raw, 0, nullptr},
+        {{}, kDec, stream, wav, 1, "holds a WAV file"},
+        {{"--force"}, kDec, stream, wav, 0, nullptr},
         {{}, kDec, stream, {}, 0, nullptr},
         {{"--raw"}, kDec, stream, wav, 1, "holds a WAV file"},
         {{"-n"}, kEnc, kVoice, raw, 1, "exists; not replaced (--no-clobber)"},
@@ -389,17 +391,19 @@ TEST(Tools, BatchesAndDerivedNames) {
     EXPECT_EQ(read_file(dir / "named"), a_stream);
 
     // The decoder: both streams to .wav beside them, or to .raw with --raw.
+    std::filesystem::copy_file(dir / "a.g726", dir / "c.g726");
     EXPECT_EQ(
-        run({kDec, "-q", (dir / "a.g726").string(), (dir / "sub" / "b.g726").string()}).exit_code,
+        run({kDec, "-q", (dir / "c.g726").string(), (dir / "sub" / "b.g726").string()}).exit_code,
         0);
-    EXPECT_TRUE(std::filesystem::exists(dir / "a.wav"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "c.wav"));
     EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "b.wav"));
     EXPECT_EQ(run({kDec, "-q", "--raw", (dir / "a.g726").string()}).exit_code, 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "a.raw"));
 
     // A missing input among others: one line for it, the rest coded, exit 1.
     std::filesystem::remove(dir / "sub" / "b.g726");
-    const RunResult r = run({kEnc, "-q", (dir / "missing.wav").string(), b.string(), a.string()});
+    const RunResult r =
+        run({kEnc, "-q", "-f", (dir / "missing.wav").string(), b.string(), a.string()});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("missing.wav"), std::string::npos) << r.err;

@@ -100,7 +100,7 @@ TEST(Formats, ContainersRoundTripInEveryPacking) {
     // Through a pipe, with the header of a stream of unknown length.
     const RunResult piped =
         run({"/bin/sh", "-c",
-             kEnc + " -q --container wav -p lsb " + kVoice + " - | " + kDec + " -q - " + got});
+             kEnc + " -q --container wav -p lsb " + kVoice + " - | " + kDec + " -q -f - " + got});
     ASSERT_EQ(piped.exit_code, 0) << piped.err;
     expect_ok({kEnc, "-q", "-f", "-p", "lsb", kVoice, raw});
     expect_ok({kDec, "-q", "-f", "-p", "lsb", raw, expected});
@@ -132,7 +132,8 @@ TEST(Formats, RecordedPackingHoldsOnAnySignal) {
 
 // Derived names: x.wav encodes to x.g726.wav with --container wav; a G.726
 // file named second is an input of g726dec, and x.wav decodes to
-// x.decoded.wav, never over itself.
+// x.decoded.wav, never over itself. A derived name never replaces the
+// recording the stream came from: x.au would decode to x.wav.
 TEST(Formats, DerivedNamesOfFiles) {
     ScratchDir dir;
     std::filesystem::copy_file(kVoice, dir / "x.wav");
@@ -141,9 +142,14 @@ TEST(Formats, DerivedNamesOfFiles) {
     ASSERT_TRUE(std::filesystem::exists(dir / "x.g726.wav"));
     ASSERT_TRUE(std::filesystem::exists(dir / "x.au"));
     std::filesystem::rename(dir / "x.g726.wav", dir / "y.wav");
-    expect_ok({kDec, "-q", (dir / "x.au").string(), (dir / "y.wav").string()});
-    // Both hold the same stream: x.au decoded over the copy of the
-    // recording (a WAV file replacing a WAV file), y.wav beside itself.
+    const RunResult r = run({kDec, "-q", (dir / "x.au").string(), (dir / "y.wav").string()});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("x.wav: exists; not replaced by a name derived from"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(dir / "x.wav"), read_file(kVoice));
+    // Both hold the same stream: y.wav decoded beside itself, x.au with -f
+    // over the recording.
+    expect_ok({kDec, "-q", "-f", (dir / "x.au").string()});
     EXPECT_NE(read_file(dir / "x.wav"), read_file(kVoice));
     EXPECT_EQ(read_file(dir / "y.decoded.wav"), read_file(dir / "x.wav"));
 }

@@ -101,9 +101,9 @@ for entry in "${tools[@]}"; do
 
   # Symlinks: the target is written, the link stays; the temporary file is
   # made beside the target, in another directory, and renamed there.
-  # What is there before is of the kind the tool writes: the decoder keeps
-  # a file that is not a WAV file, the encoder a WAV file.
-  if [ "$tool" = dec ]; then old='RIFF\0\0\0\0WAVE'; else old='old'; fi
+  # What is there before is no recording (a WAV or AU file would be kept
+  # without -f).
+  old='old'
   mkdir -p "$d/links" "$d/targets"
   printf "$old" >"$d/targets/existing"
   ln -s ../targets/existing "$d/links/to-existing"
@@ -138,7 +138,7 @@ D=(timeout 60 "$dec")
 # written, or where it is not open for writing the file it names, and the
 # links stay. In a private mount namespace, so the real /dev is untouched.
 if unshare -m --propagation private true 2>/dev/null; then
-  printf 'RIFF\0\0\0\0WAVE' >"$x/o"  # the decoder replaces a WAV file
+  printf 'old' >"$x/o"
   unshare -m --propagation private bash -c '
     mount -t tmpfs tmpfs /dev || exit 3
     ln -s /proc/self/fd/2 /dev/stderr; ln -s /proc/self/fd/0 /dev/stdin; ln -s /proc/self/fd/1 /dev/stdout
@@ -169,6 +169,15 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   mkdir -p "$x/locked" && printf old >"$x/locked/w.g726" && chown nobody "$x/locked/w.g726"
   runuser -u nobody -- "${E[@]}" -q "$x/in.wav" "$x/locked/w.g726" || fail "writable file in a locked directory: exit $?"
   cmp -s "$x/locked/w.g726" "$root/ref.g726" || fail "writable file in a locked directory: not written"
+  # Another user's writable file in a sticky directory: the kernel would
+  # refuse the rename, so it is written in place, as > writes it.
+  mkdir -p "$x/shared" && chmod 1777 "$x/shared"
+  printf old >"$x/shared/theirs.g726" && chmod 0666 "$x/shared/theirs.g726"
+  inode=$(stat -c %i "$x/shared/theirs.g726")
+  err=$(runuser -u nobody -- "${E[@]}" -q "$x/in.wav" "$x/shared/theirs.g726" 2>&1) ||
+    fail "another user's file in a sticky directory: exit $?: $err"
+  cmp -s "$x/shared/theirs.g726" "$root/ref.g726" || fail "another user's file in a sticky directory: not written"
+  [ "$(stat -c %i "$x/shared/theirs.g726")" = "$inode" ] || fail "another user's file in a sticky directory: not written in place"
   runuser -u nobody -- "${E[@]}" -q "$x/in.wav" /dev/stderr 2>"$x/stderr.g726" || fail "nobody to /dev/stderr: exit $?"
   cmp -s "$x/stderr.g726" "$root/ref.g726" || fail "nobody to /dev/stderr: other bytes"
   no_leftovers "$x" "unprivileged"
@@ -187,6 +196,25 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
 else
   echo "not root: unprivileged cases skipped"
 fi
+
+# A file whose absolute path is longer than PATH_MAX is replaced through a
+# temporary file as any other (a new inode; the old file untouched until
+# the rename), with names relative to a deep working directory.
+(
+  cd "$x" || exit 1
+  long=$(printf 'd%.0s' $(seq 200))
+  for _ in $(seq 24); do mkdir "$long" && cd "$long" || exit 1; done
+  cp "$wav" in.wav && printf old >out.g726
+  inode=$(stat -c %i out.g726)
+  "${E[@]}" -q in.wav out.g726 || exit 2
+  cmp -s out.g726 "$root/ref.g726" || exit 3
+  [ "$(stat -c %i out.g726)" != "$inode" ] || exit 4
+  [ -z "$(find . -name '.*.??????')" ] || exit 5
+  "${D[@]}" -q out.g726 out.wav && "${D[@]}" -q -f out.g726 out.wav || exit 6
+)
+rc=$?
+[ $rc -eq 0 ] || fail "a path longer than PATH_MAX: step $rc"
+rm -rf "$x/$(printf 'd%.0s' $(seq 200))"
 
 # A file size limit ends the run by SIGXFSZ; the temporary file goes.
 head -c 1000000 /dev/zero >"$x/long.raw"
