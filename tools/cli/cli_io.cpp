@@ -141,7 +141,8 @@ std::optional<Place> place_of(int fd, const std::string &path) {
     Place place{open_directory_of(AT_FDCWD, path), base_of(path)};
     for (int hops = 0; place.dir >= 0 && hops <= 40; ++hops) {
         struct stat st {};
-        if (place.name.empty() || fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (place.name.empty() ||
+            fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             break;
         if (!S_ISLNK(st.st_mode)) {
             if (st.st_dev == opened.st_dev && st.st_ino == opened.st_ino) return place;
@@ -211,8 +212,8 @@ int create_temporary(const Place &target, std::string &name) {
 int rename_into_place(const Place &target, const std::string &temp, bool over_existing) {
 #ifdef RENAME_NOREPLACE
     if (!over_existing) {
-        const int done = renameat2(target.dir, temp.c_str(), target.dir, target.name.c_str(),
-                                   RENAME_NOREPLACE);
+        const int done =
+            renameat2(target.dir, temp.c_str(), target.dir, target.name.c_str(), RENAME_NOREPLACE);
         if (done == 0 || (errno != EINVAL && errno != ENOSYS)) return done;
     }
 #else
@@ -415,8 +416,8 @@ namespace {
 
 std::optional<std::string> container_of_open_file(int fd, const std::string &path,
                                                   const struct stat &st) {
-    int reader = open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
-                      O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    int reader =
+        open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     struct stat by_name {};
     if (reader < 0 && stat(path.c_str(), &by_name) == 0 && by_name.st_dev == st.st_dev &&
         by_name.st_ino == st.st_ino)
@@ -552,9 +553,9 @@ void Output::commit() {
     fd_ = -1;
     if (!settled || !closed) throw tool::Error("cannot write " + name_ + ": " + errno_text());
     if (rename_into_place(target_, temp_name_, replaced_.has_value()) != 0) {
-        const std::string reason =
-            errno == EEXIST ? "it appeared while the output was written; not replaced"
-                            : errno_text();
+        const std::string reason = errno == EEXIST
+                                       ? "it appeared while the output was written; not replaced"
+                                       : errno_text();
         throw tool::Error("cannot write " + name_ + ": " + reason);
     }
     forget_pending(0);

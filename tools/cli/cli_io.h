@@ -148,9 +148,9 @@ class Output {
     void open_new(const std::string &path, const Input &input);
 
     std::string name_;
-    Place target_;            // the name the output gets
-    std::string temp_name_;   // the temporary file in target_.dir, while one exists
-    Place created_;           // a file this run created through a dangling symlink
+    Place target_;           // the name the output gets
+    std::string temp_name_;  // the temporary file in target_.dir, while one exists
+    Place created_;          // a file this run created through a dangling symlink
     int fd_ = -1;
     bool owns_fd_ = false;
     uint64_t start_offset_ = 0;

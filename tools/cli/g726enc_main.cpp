@@ -37,7 +37,7 @@ struct Options {
     uint16_t raw_channels = 1;
     std::vector<std::string> names;  // as given: INPUT [OUTPUT], or INPUT...
     std::string output_option;       // -o
-    bool derived_output = false;  // the output's name was derived from the input's
+    bool derived_output = false;     // the output's name was derived from the input's
     bool raw = false, quiet = false, report = false, force = false, no_clobber = false;
 };
 
@@ -384,8 +384,7 @@ int run(const Options &o) {
                           tool::kExitUsage);
     cli::HeadedInput input(o.input);
     SampleSource source = open_source(o, input);
-    cli::Output output(o.output, input.input(),
-                       {o.derived_output, o.force, o.no_clobber});
+    cli::Output output(o.output, input.input(), {o.derived_output, o.force, o.no_clobber});
 
     // A header is written first and patched with the sizes at the end where
     // the output can seek; a pipe gets one of unknown length.

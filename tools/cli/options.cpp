@@ -124,8 +124,9 @@ std::string file_key(const std::string &path) {
     if (stat(path.c_str(), &st) == 0)
         return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     const size_t slash = path.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (stat(dir.c_str(), &st) == 0)
         return "name " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + base;
@@ -148,8 +149,9 @@ void check_batch(const std::vector<Job> &jobs) {
                               tool::kExitUsage);
         const auto [out, fresh] = outputs.emplace(key, &job);
         if (!fresh)
-            throw tool::Error(out->second->input + " and " + job.input + " would both be coded to " +
-                                  job.output + "; nothing was written (code them one at a time "
+            throw tool::Error(out->second->input + " and " + job.input +
+                                  " would both be coded to " + job.output +
+                                  "; nothing was written (code them one at a time "
                                   "with -o)",
                               tool::kExitUsage);
     }

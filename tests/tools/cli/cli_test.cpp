@@ -82,7 +82,8 @@ TEST(Tools, RoundTripAtEveryRate) {
         while (padded * bits % 8) ++padded;
         EXPECT_EQ(read_file(stream).size(), padded * bits / 8) << f.rate;
         EXPECT_NE(enc.err.find("SNR"), std::string::npos);
-        const RunResult dec = run({kDec, "-q", "-f", "--rate", std::to_string(f.rate), stream, decoded});
+        const RunResult dec =
+            run({kDec, "-q", "-f", "--rate", std::to_string(f.rate), stream, decoded});
         ASSERT_EQ(dec.exit_code, 0) << dec.err;
         EXPECT_TRUE(dec.err.empty());
         const std::vector<int16_t> back = pcm16_samples(read_file(decoded));

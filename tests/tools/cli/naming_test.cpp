@@ -94,8 +94,9 @@ struct Fixtures {
         other_wav = tool_test::build_wav({1, 1, 8000, 16}, tone);
         write_file(dir / "pcm.wav", pcm_wav);
         const std::string in = (dir / "pcm.wav").string();
-        for (const auto &[container, out] : {std::pair{"wav", "g726.wav"}, std::pair{"au", "g726.au"},
-                                             std::pair{"raw", "g726.raw"}}) {
+        for (const auto &[container, out] :
+             {std::pair{"wav", "g726.wav"}, std::pair{"au", "g726.au"},
+              std::pair{"raw", "g726.raw"}}) {
             const RunResult r =
                 run({kEnc, "-q", "--container", container, in, (dir / out).string()});
             EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -164,9 +165,8 @@ TEST(Naming, EveryFormAgainstEveryExistingFile) {
                         write_file(dir / output, fx.bytes(e));
                     }
                     const bool present = e != Existing::nothing;
-                    const Bytes before = present && e != Existing::directory
-                                             ? read_file(dir / output)
-                                             : Bytes{};
+                    const Bytes before =
+                        present && e != Existing::directory ? read_file(dir / output) : Bytes{};
                     std::vector<std::string> args{enc ? kEnc : kDec, "-q"};
                     if (flag == Flag::force) args.push_back("-f");
                     if (flag == Flag::no_clobber) args.push_back("-n");
@@ -207,8 +207,7 @@ TEST(Naming, EveryFormAgainstEveryExistingFile) {
                             break;
                         case Outcome::batch_refused:
                             EXPECT_EQ(r.exit_code, 2) << line;
-                            EXPECT_NE(r.err.find("nothing was written"), std::string::npos)
-                                << line;
+                            EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << line;
                             EXPECT_EQ(dir.entries().size(), files_before.size()) << line;
                             if (present) {
                                 EXPECT_EQ(read_file(dir / output), before) << line;
@@ -240,8 +239,8 @@ TEST(Naming, BatchesThatWouldLoseAFile) {
     EXPECT_FALSE(fs::exists(dir / "take.g726"));
 
     // The same output under two spellings of one directory.
-    const RunResult spelled = run({kDec, "-q", (dir / "x.g726").string(),
-                                   (dir.path() / "." / "x.g726").string()});
+    const RunResult spelled =
+        run({kDec, "-q", (dir / "x.g726").string(), (dir.path() / "." / "x.g726").string()});
     EXPECT_EQ(spelled.exit_code, 2) << spelled.err;
 
     // A round trip: the decoder's derived name is the recording encoded.
