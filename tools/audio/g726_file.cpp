@@ -2,17 +2,33 @@
 #include "audio/g726_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
 namespace {
 
-// "msb" or "lsb" after the last "packing=" in a file's text, if any.
-std::string packing_in(const std::string &text) {
-    const size_t at = text.rfind("packing=");
+// The word after the last "key=" in a file's text, if any.
+std::string value_in(const std::string &text, const std::string &key) {
+    const size_t at = text.rfind(key + "=");
     if (at == std::string::npos) return "";
-    const std::string value = text.substr(at + 8, 3);
-    return value == "msb" || value == "lsb" ? value : "";
+    const size_t start = at + key.size() + 1;
+    const size_t end = text.find_first_of(" \t\r\n", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string one_of(const std::string &value, const char *a, const char *b) {
+    return value == a || value == b ? value : "";
+}
+
+std::optional<uint64_t> count_in(const std::string &text) {
+    const std::string value = value_in(text, "samples");
+    uint64_t n = 0;
+    const char *end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, n);
+    if (value.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return n;
 }
 
 }  // namespace
@@ -42,8 +58,14 @@ bool file_holds_g726(const std::string &path) {
     }
 }
 
-std::string packing_record(const std::string &packing) {
-    return "packing=" + packing;
+std::string coding_record(const std::string &packing, const std::string &mix) {
+    return "packing=" + packing + " mix=" + mix;
+}
+
+std::string samples_record(uint64_t samples) {
+    char text[32];
+    std::snprintf(text, sizeof text, "samples=%010llu", static_cast<unsigned long long>(samples));
+    return text;
 }
 
 G726FileReader::G726FileReader(std::istream &in) : in_(in) {
@@ -57,7 +79,8 @@ G726FileReader::G726FileReader(std::istream &in) : in_(in) {
             throw tool::Error("an AU file of G.726 with " + std::to_string(h.channels) +
                               " channels; only mono G.726 is read");
         sample_rate_ = h.sample_rate;
-        recorded_ = packing_in(h.annotation);
+        take_record(h.annotation);
+        samples_ = count_in(h.annotation);
         if (h.data_size) au_left_ = *h.data_size;
         return;
     }
@@ -73,7 +96,14 @@ G726FileReader::G726FileReader(std::istream &in) : in_(in) {
                           " audio, not G.726; encode it with g726enc");
     bits_ = f.bits_per_sample;
     sample_rate_ = f.sample_rate;
-    recorded_ = packing_in(wav_->comment());
+    take_record(wav_->comment());
+    samples_ = wav_->fact_samples();
+    note_ = f.note;
+}
+
+void G726FileReader::take_record(const std::string &text) {
+    recorded_ = one_of(value_in(text, "packing"), "msb", "lsb");
+    recorded_mix_ = one_of(value_in(text, "mix"), "library", "standard");
 }
 
 size_t G726FileReader::read(uint8_t *out, size_t max) {

@@ -3,10 +3,13 @@
 // A WAV file with format tag 0x0045 or 0x0064 gives the code width as its
 // bits per sample; an AU file gives it by its encoding (23: 4 bits, 25: 3,
 // 26: 5). Neither format's documentation fixes the order of the codewords'
-// bits in a byte: a file written by g726enc records it, as "packing=msb" or
-// "packing=lsb" in the WAV file's INFO comment or the AU file's information
-// field; for other files the tools take each format's usual order (msb for
-// WAV, lsb for AU) and check it against the data.
+// bits in a byte, nor the scale-factor mix of the coder: a file written by
+// g726enc records both, as "packing=msb mix=library" in the WAV file's INFO
+// comment or the AU file's information field; for other files the tools
+// take each format's usual order (msb for WAV, lsb for AU), check it
+// against the data, and take the library's mix. The number of samples
+// coded, which the stream's last byte may pass by up to seven silent ones,
+// is the WAV file's fact chunk, and "samples=N" in an AU file's field.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +39,12 @@ class G726FileReader {
     uint32_t sample_rate() const { return sample_rate_; }
     // "msb" or "lsb" as the file records it; empty when it does not.
     const std::string &recorded_packing() const { return recorded_; }
+    // "library" or "standard" as the file records it; empty when it does not.
+    const std::string &recorded_mix() const { return recorded_mix_; }
+    // The number of samples coded, as the header gives it, if it does.
+    const std::optional<uint64_t> &recorded_samples() const { return samples_; }
+    // An oddity of the header that was let pass, for a warning; empty if none.
+    const std::string &note() const { return note_; }
     // The order files of this format usually have: "msb" or "lsb".
     const char *usual_packing() const { return wav_ ? "msb" : "lsb"; }
 
@@ -45,11 +54,14 @@ class G726FileReader {
     bool truncated() const { return wav_ ? wav_->truncated() : truncated_; }
 
   private:
+    void take_record(const std::string &text);
+
     std::istream &in_;
     std::optional<wav::Reader> wav_;
     int bits_ = 0;
     uint32_t sample_rate_ = 0;
-    std::string recorded_;
+    std::string recorded_, recorded_mix_, note_;
+    std::optional<uint64_t> samples_;
     std::optional<uint64_t> au_left_;  // bytes of AU data not yet read, when known
     bool truncated_ = false;
 };
@@ -57,5 +69,9 @@ class G726FileReader {
 // Whether the regular file at path is a WAV or AU file holding mono G.726.
 bool file_holds_g726(const std::string &path);
 
-// The text a writer records its packing with: "packing=msb".
-std::string packing_record(const std::string &packing);
+// The text a writer records its packing and mix with: "packing=msb
+// mix=library".
+std::string coding_record(const std::string &packing, const std::string &mix);
+// The text an AU file records its sample count with: "samples=" and ten
+// digits, so that the header keeps its length when the count is patched in.
+std::string samples_record(uint64_t samples);

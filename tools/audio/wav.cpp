@@ -91,26 +91,23 @@ std::string info_comment(const unsigned char *p, uint32_t size) {
     return "";
 }
 
-bool read_exactly(std::istream &in, unsigned char *p, size_t n) {
-    in.read(reinterpret_cast<char *>(p), static_cast<std::streamsize>(n));
-    return static_cast<size_t>(in.gcount()) == n;
+// Chunks that follow a data chunk in files whose writer left its size 0:
+// a header of one of these right after such a chunk shows it is empty.
+bool is_known_chunk_id(const unsigned char *id) {
+    static const char *const kIds[] = {"LIST", "fact", "cue ", "smpl", "inst", "id3 ", "ID3 ",
+                                       "bext", "junk", "JUNK", "PAD ", "plst", "labl", "note",
+                                       "ltxt", "iXML", "axml", "umid", "DISP", "afsp", "data",
+                                       "fmt ", "cart", "PEAK", "acid", "strc", "_PMX", "FLLR"};
+    for (const char *known : kIds)
+        if (std::memcmp(id, known, 4) == 0) return true;
+    return false;
 }
 
-// Skips n bytes of a stream that may not be seekable.
-bool skip(std::istream &in, uint64_t n) {
-    char scratch[4096];
-    while (n > 0) {
-        const auto step = static_cast<std::streamsize>(std::min<uint64_t>(n, sizeof scratch));
-        in.read(scratch, step);
-        if (in.gcount() != step) return false;
-        n -= static_cast<uint64_t>(step);
-    }
-    return true;
-}
-
-// G.726 gives the code width as bits per sample. A block must hold whole
+// G.726 gives the code width as bits per sample. A block should hold whole
 // codewords, so that blocks can be cut apart: eight codewords take `bits`
-// bytes, and a block of 1 byte suits only the widths that divide 8.
+// bytes, and a block of 1 byte suits only the widths that divide 8. The
+// stream itself is continuous, so a block align that breaks this is odd,
+// not wrong: it is read, with a note.
 Format parse_g726_fmt(Format f) {
     const unsigned bits = f.bits_per_sample;
     if (bits < 2 || bits > 5)
@@ -120,8 +117,8 @@ Format parse_g726_fmt(Format f) {
         throw FormatError("G.726 with " + std::to_string(f.channels) +
                           " channels; only mono G.726 is read");
     if (f.block_align == 0 || f.block_align * 8u % bits != 0)
-        throw FormatError("bad fmt chunk: block align " + std::to_string(f.block_align) +
-                          " does not hold whole " + std::to_string(bits) + "-bit codewords");
+        f.note = "block align " + std::to_string(f.block_align) + " does not hold whole " +
+                 std::to_string(bits) + "-bit codewords; read as one continuous stream";
     f.encoding = Encoding::g726;
     return f;
 }
@@ -226,50 +223,109 @@ double sample_value(const Format &f, const unsigned char *p) {
 
 Reader::Reader(std::istream &in) : in_(in) {
     unsigned char riff[12];
-    if (!read_exactly(in_, riff, sizeof riff)) throw FormatError("not a WAV file");
+    if (!read_exactly(riff, sizeof riff)) throw FormatError("not a WAV file");
     if (std::memcmp(riff, "RF64", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0) {
         throw FormatError("unsupported WAV variant: RF64");
     }
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
         throw FormatError("not a WAV file");
     }
+    riff_end_ = uint64_t{le32(riff + 4)} + 8;
     bool have_format = false;
     for (;;) {
         unsigned char header[8];
-        if (!read_exactly(in_, header, sizeof header)) {
+        if (!read_exactly(header, sizeof header)) {
             throw FormatError(have_format ? "no data chunk" : "not a WAV file: no fmt chunk");
         }
         const uint32_t size = le32(header + 4);
         if (std::memcmp(header, "fmt ", 4) == 0) {
             if (size > 4096) throw FormatError("bad fmt chunk: " + std::to_string(size) + " bytes");
             std::vector<unsigned char> body(size + (size & 1u));
-            if (!read_exactly(in_, body.data(), body.size()))
-                throw FormatError("truncated fmt chunk");
+            if (!read_exactly(body.data(), body.size())) throw FormatError("truncated fmt chunk");
             format_ = parse_fmt(body.data(), size);
             have_format = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!have_format) throw FormatError("data chunk before fmt chunk");
-            start_data(size);
+            if (start_data(size)) return;
+            // An empty data chunk: the samples are in a later one, if any.
+            if (!next_data_chunk()) {
+                ended_ = true;
+                return;
+            }
             return;
+        } else if (std::memcmp(header, "fact", 4) == 0 && size >= 4 && size <= 64) {
+            std::vector<unsigned char> body(size + (size & 1u));
+            if (!read_exactly(body.data(), body.size())) throw FormatError("truncated WAV file");
+            if (const uint32_t n = le32(body.data()); n != kUnknownSize) fact_samples_ = n;
         } else if (std::memcmp(header, "LIST", 4) == 0 && size <= kMaxListBytes) {
             std::vector<unsigned char> body(size + (size & 1u));
-            if (!read_exactly(in_, body.data(), body.size()))
-                throw FormatError("truncated WAV file");
+            if (!read_exactly(body.data(), body.size())) throw FormatError("truncated WAV file");
             comment_ = info_comment(body.data(), size);
-        } else if (!skip(in_, uint64_t{size} + (size & 1u))) {
+        } else if (!skip(uint64_t{size} + (size & 1u))) {
             throw FormatError("truncated WAV file");
         }
     }
 }
 
-// Recorders that do not know the length when they write the header, and
-// pipes, give the data chunk a size of 0xFFFFFFFF or 0: its samples then
-// run to the end of the file.
-void Reader::start_data(uint32_t size) {
-    size_unknown_ = size == kUnknownSize || size == 0;
-    if (size == 0) size = kUnknownSize;
-    data_left_ = size;
+size_t Reader::pull(unsigned char *p, size_t n) {
+    size_t done = std::min(n, lookahead_.size());
+    std::copy_n(lookahead_.begin(), done, p);
+    lookahead_.erase(lookahead_.begin(), lookahead_.begin() + static_cast<long>(done));
+    if (done < n) {
+        in_.read(reinterpret_cast<char *>(p + done), static_cast<std::streamsize>(n - done));
+        done += static_cast<size_t>(in_.gcount());
+    }
+    offset_ += done;
+    return done;
+}
+
+bool Reader::read_exactly(unsigned char *p, size_t n) {
+    return pull(p, n) == n;
+}
+
+// Skips n bytes of a stream that may not be seekable.
+bool Reader::skip(uint64_t n) {
+    unsigned char scratch[4096];
+    while (n > 0) {
+        const auto step = static_cast<size_t>(std::min<uint64_t>(n, sizeof scratch));
+        if (pull(scratch, step) != step) return false;
+        n -= step;
+    }
+    return true;
+}
+
+// A data chunk's size bounds its samples. Recorders that do not know the
+// length when they write the header, and pipes, give it as 0xFFFFFFFF or 0:
+// the samples then run to the end of the RIFF chunk, where its size claims
+// more than the header, or else to the end of the file. A size of 0 right
+// before another chunk's header is an empty chunk. False for an empty one.
+bool Reader::start_data(uint32_t size) {
     pad_after_data_ = (size & 1u) != 0;
+    if (size != 0 && size != kUnknownSize) {
+        size_unknown_ = false;
+        data_left_ = size;
+        return true;
+    }
+    if (size == 0) {
+        unsigned char next[8];
+        const size_t got = pull(next, sizeof next);
+        offset_ -= got;
+        lookahead_.insert(lookahead_.begin(), next, next + got);
+        if (got == 0 || (got == sizeof next && is_known_chunk_id(next))) {
+            data_left_ = 0;
+            size_unknown_ = false;
+            return false;
+        }
+    }
+    if (riff_end_ != uint64_t{kUnknownSize} + 8 && riff_end_ > offset_) {
+        size_unknown_ = false;
+        data_left_ = riff_end_ - offset_;
+        pad_after_data_ = false;
+    } else {
+        size_unknown_ = true;
+        data_left_ = kUnknownSize;
+    }
+    return true;
 }
 
 // After a data chunk: the rest of it (less than a frame) and its pad byte,
@@ -277,17 +333,17 @@ void Reader::start_data(uint32_t size) {
 // of the last. Chunks other than data, a second fmt chunk among them, are
 // skipped. False at the end of the file.
 bool Reader::next_data_chunk() {
-    if (!skip(in_, data_left_ + (pad_after_data_ ? 1 : 0))) return false;
+    if (!skip(data_left_ + (pad_after_data_ ? 1 : 0))) return false;
     data_left_ = 0;
     for (;;) {
         unsigned char header[8];
-        if (!read_exactly(in_, header, sizeof header)) return false;
+        if (!read_exactly(header, sizeof header)) return false;
         const uint32_t size = le32(header + 4);
         if (std::memcmp(header, "data", 4) == 0) {
-            start_data(size);
-            return true;
+            if (start_data(size)) return true;
+            continue;
         }
-        if (!skip(in_, uint64_t{size} + (size & 1u))) return false;
+        if (!skip(uint64_t{size} + (size & 1u))) return false;
     }
 }
 
@@ -310,8 +366,7 @@ size_t Reader::read(std::vector<double> &out, size_t max_frames) {
     if (want == 0) return 0;
 
     buffer_.resize(static_cast<size_t>(want));
-    in_.read(reinterpret_cast<char *>(buffer_.data()), static_cast<std::streamsize>(want));
-    const auto got = static_cast<size_t>(in_.gcount());
+    const size_t got = pull(buffer_.data(), buffer_.size());
     if (got < want) {
         if (!size_unknown_) truncated_ = true;
         data_left_ = 0;
@@ -343,8 +398,7 @@ size_t Reader::read_bytes(uint8_t *out, size_t max) {
         const size_t want = size_unknown_
                                 ? max - done
                                 : static_cast<size_t>(std::min<uint64_t>(max - done, data_left_));
-        in_.read(reinterpret_cast<char *>(out + done), static_cast<std::streamsize>(want));
-        const auto got = static_cast<size_t>(in_.gcount());
+        const size_t got = pull(out + done, want);
         done += got;
         if (got < want) {
             if (!size_unknown_) truncated_ = true;

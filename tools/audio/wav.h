@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct Format {
     uint16_t bits_per_sample = 0;  // container size: 8, 16, 24, 32 or 64; G.726: 2 .. 5
     uint16_t block_align = 0;      // bytes per frame (G.726: per block of codewords)
     uint16_t tag = 0;              // the format tag (of the sub-format when extensible)
+    std::string note;              // an oddity of the header that the reader let pass
 };
 
 // Streams the sample frames of a WAV file as doubles in -1 .. 1, the
@@ -70,12 +72,21 @@ class Reader {
     bool truncated() const { return truncated_; }
     // The comment (ICMT) of a LIST INFO chunk before the data, if any.
     const std::string &comment() const { return comment_; }
+    // The sample count of a fact chunk before the data, if any.
+    const std::optional<uint32_t> &fact_samples() const { return fact_samples_; }
 
   private:
-    void start_data(uint32_t size);
+    bool start_data(uint32_t size);
     bool next_data_chunk();
+    size_t pull(unsigned char *p, size_t n);
+    bool read_exactly(unsigned char *p, size_t n);
+    bool skip(uint64_t n);
 
     std::istream &in_;
+    std::vector<unsigned char> lookahead_;  // bytes read ahead, handed out first
+    uint64_t offset_ = 0;                   // bytes of the file read so far
+    uint64_t riff_end_ = 0;                 // where the RIFF chunk says the file ends
+    std::optional<uint32_t> fact_samples_;
     Format format_;
     uint64_t data_left_ = 0;  // bytes of the current data chunk not yet read
     bool size_unknown_ = false;

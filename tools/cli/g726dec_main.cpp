@@ -21,10 +21,11 @@ namespace {
 constexpr uint32_t kRate = 8000;
 
 struct Options {
-    std::string input, output, rate, bits, packing, format = "pcm16", mix = "library";
+    std::string input, output, rate, bits, packing, format = "pcm16", mix;
     std::vector<std::string> names;  // as given: INPUT [OUTPUT], or INPUT...
     std::string output_option;       // -o
     int skip_bits = 0;
+    bool skip_bits_given = false;
     bool derived_output = false;  // the output's name was derived from the input's
     bool raw = false, quiet = false, detect = false, force = false, no_clobber = false;
 };
@@ -148,6 +149,14 @@ int file_bits(const Options &o, const StreamInput &in) {
     return file.bits();
 }
 
+// ", packing=msb mix=library recorded", as much of it as the file records.
+std::string recorded_text(const G726FileReader &file) {
+    std::string record;
+    if (!file.recorded_packing().empty()) record += " packing=" + file.recorded_packing();
+    if (!file.recorded_mix().empty()) record += " mix=" + file.recorded_mix();
+    return record.empty() ? record : "," + record + " recorded";
+}
+
 // Where the packing a file is taken to have comes from, for messages.
 std::string packing_source(const G726FileReader &file) {
     return file.recorded_packing().empty()
@@ -211,12 +220,9 @@ int run_detect(const Options &o) {
         const int bits = file_bits(o, in);
         const Detection d = detect_file_packing(in, prefix, bits);
         if (!o.quiet) {
-            std::fprintf(
-                stderr, "g726dec: %s: %s %s file of %d kbit/s G.726%s\n", in.name().c_str(),
-                std::strcmp(file->kind(), "AU") == 0 ? "an" : "a", file->kind(), bits * 8,
-                file->recorded_packing().empty()
-                    ? ""
-                    : (", " + packing_record(file->recorded_packing()) + " recorded").c_str());
+            std::fprintf(stderr, "g726dec: %s: %s %s file of %d kbit/s G.726%s\n",
+                         in.name().c_str(), std::strcmp(file->kind(), "AU") == 0 ? "an" : "a",
+                         file->kind(), bits * 8, recorded_text(*file).c_str());
         }
         print_judged(o, in, d, prefix);
         print_verdict(d);
@@ -271,15 +277,29 @@ Reading detected_reading(const Options &o, StreamInput &in, std::vector<uint8_t>
     return d.ranked.front();
 }
 
-// The packing of a WAV or AU file without -p. One that g726enc recorded is
-// the writer's word, and holds: the detector can be confidently wrong on
-// steady tones, so its contrary verdict only warns. Without a record the
-// format's usual order is taken unless the data plainly reads in the other.
-Packing file_packing(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix, int bits) {
+// The packing of a WAV or AU file without -p, or with -p auto. One that
+// g726enc recorded is the writer's word, and holds: the detector can be
+// confidently wrong on steady tones, so its contrary verdict only warns.
+// Without a record, -p auto takes the detector's clear verdict and decodes
+// nothing without one; otherwise the format's usual order is taken unless
+// the data plainly reads in the other.
+Packing file_packing(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix, int bits,
+                     bool auto_packing) {
     const G726FileReader &file = *in.file();
     const std::string &recorded = file.recorded_packing();
     const Packing expected = *parse_packing(recorded.empty() ? file.usual_packing() : recorded);
     const Detection d = detect_file_packing(in, prefix, bits);
+    if (auto_packing && recorded.empty()) {
+        if (!d.clear)
+            throw tool::Error(
+                "cannot tell the packing of " + in.name() + " (" +
+                (d.known ? "margin " + std::to_string(d.margin).substr(0, 5) : d.reason) +
+                "); give -p msb or -p lsb");
+        if (!o.quiet)
+            std::fprintf(stderr, "g726dec: %s: detected %s packing (margin %.3f)\n",
+                         in.name().c_str(), packing_name(d.ranked.front().packing), d.margin);
+        return d.ranked.front().packing;
+    }
     const Packing other = other_packing(expected);
     const bool contrary = d.clear && d.ranked.front().packing != expected;
     if (contrary && recorded.empty()) {
@@ -303,6 +323,20 @@ Packing file_packing(const Options &o, StreamInput &in, std::vector<uint8_t> &pr
                      packing_name(other));
     }
     return expected;
+}
+
+// The mix to decode with: --mix, or the one the file records, or the
+// library's. A --mix that contradicts the record is obeyed, with a warning.
+bool decoding_mix(const Options &o, const StreamInput &in) {
+    const std::string recorded = in.file() ? in.file()->recorded_mix() : "";
+    if (o.mix.empty()) return recorded == "standard";
+    const bool standard = cli::standard_mix(o.mix);
+    if (!o.quiet && !recorded.empty() && (recorded == "standard") != standard)
+        std::fprintf(stderr,
+                     "g726dec: warning: %s: the file records mix=%s; decoded with the %s mix as "
+                     "--mix says\n",
+                     in.name().c_str(), recorded.c_str(), standard ? "standard" : "library");
+    return standard;
 }
 
 // Turns 16-bit samples into the output's bytes.
@@ -334,16 +368,50 @@ std::vector<uint8_t> wav_header(SampleFormat format, uint32_t rate, uint64_t sam
     return wav::coded_header(tag, 8, rate, unknown_length ? 0xFFFFFFFFu : n, n);
 }
 
+// Holds back the samples past the count a file records, so that the
+// silent samples an encoder added to complete the last byte (at most
+// seven) are not written. Where more than that follow the count, the
+// count is not this stream's, and every sample is written.
+class PaddingTrim {
+  public:
+    explicit PaddingTrim(std::optional<uint64_t> samples)
+        : trimming_(samples.has_value()), left_(samples.value_or(0)) {}
+
+    // Takes the next samples of the stream and leaves those to write.
+    void pass(std::vector<int16_t> &samples) {
+        if (!trimming_) return;
+        const size_t within = static_cast<size_t>(std::min<uint64_t>(left_, samples.size()));
+        left_ -= within;
+        held_.insert(held_.end(), samples.begin() + static_cast<long>(within), samples.end());
+        samples.resize(within);
+        if (held_.size() > kMaxPadding) {
+            samples.insert(samples.end(), held_.begin(), held_.end());
+            held_.clear();
+            trimming_ = false;
+        }
+    }
+
+  private:
+    static constexpr size_t kMaxPadding = 7;
+    bool trimming_;
+    uint64_t left_;
+    std::vector<int16_t> held_;
+};
+
 int run(const Options &o) {
     if (o.detect) return run_detect(o);
     const SampleFormat format = sample_format(o.format);
-    const bool standard_mix = cli::standard_mix(o.mix);
+    if (!o.mix.empty()) cli::standard_mix(o.mix);
     const bool auto_rate = is_auto(o.rate) || is_auto(o.bits);
     const bool auto_packing = is_auto(o.packing);
     // Usage errors first, before the input is opened.
     int bits = auto_rate ? 0 : cli::code_bits(o.rate, o.bits);
     const bool packing_given = !o.packing.empty() && !auto_packing;
     Packing packing = packing_given ? cli::packing(o.packing) : Packing::msb;
+    if (o.skip_bits_given && (auto_rate || auto_packing))
+        throw tool::Error(
+            "--skip-bits is what --rate auto and --packing auto find; give it with -r and -p",
+            tool::kExitUsage);
     StreamInput in(o.input);
     const G726FileReader *file = in.file();
     if (file) bits = file_bits(o, in);
@@ -356,7 +424,7 @@ int run(const Options &o) {
     // then decoded with the rest.
     std::vector<uint8_t> prefix;
     if (file) {
-        if (!packing_given) packing = file_packing(o, in, prefix, bits);
+        if (!packing_given) packing = file_packing(o, in, prefix, bits, auto_packing);
     } else if (auto_rate || auto_packing) {
         const Reading r = detected_reading(o, in, prefix, auto_rate, auto_packing);
         bits = r.bits;
@@ -372,7 +440,8 @@ int run(const Options &o) {
     const bool streaming = !o.raw && !output.seekable();
     if (!o.raw) output.write(wav_header(format, rate, 0, streaming));
 
-    StreamDecoder decoder(bits, packing, skip_bits, standard_mix);
+    StreamDecoder decoder(bits, packing, skip_bits, decoding_mix(o, in));
+    PaddingTrim trim(file ? file->recorded_samples() : std::nullopt);
     std::vector<uint8_t> in_bytes = std::move(prefix), out_bytes;
     std::vector<int16_t> samples;
     uint64_t total_bytes = 0, total_samples = 0;
@@ -386,6 +455,7 @@ int run(const Options &o) {
         samples.clear();
         decoder.decode(in_bytes.data(), in_bytes.size(), samples);
         if (!more) decoder.finish(samples);
+        trim.pass(samples);
         total_samples += samples.size();
         out_bytes.clear();
         append_samples(format, samples, out_bytes);
@@ -403,6 +473,9 @@ int run(const Options &o) {
     output.commit();
 
     if (!o.quiet) {
+        if (file && !file->note().empty())
+            std::fprintf(stderr, "g726dec: warning: %s: %s\n", in.name().c_str(),
+                         file->note().c_str());
         if (file && file->truncated())
             std::fprintf(stderr, "g726dec: warning: %s: data ends before its header says\n",
                          in.name().c_str());
@@ -514,6 +587,7 @@ Other:
             "\n" + cli::kMixHelp);
 
     return cli::parse_and_run("g726dec", app, argc, argv, [&] {
+        o.skip_bits_given = app.count("--skip-bits") > 0;
         if (o.detect) {
             if (o.names.size() > 1 || !o.output_option.empty())
                 throw tool::Error("--detect writes no OUTPUT", tool::kExitUsage);

@@ -328,18 +328,21 @@ Container container_of(const Options &o, const std::string &output) {
     return Container::raw;
 }
 
-// The header of a WAV or AU file of `bytes` bytes of the stream (unknown
-// when it goes to a pipe), recording the packing.
-std::vector<uint8_t> container_header(Container c, int bits, Packing packing, uint64_t bytes,
-                                      bool unknown_length) {
-    const std::string record =
-        "g726enc " G726_ENC_VERSION_STRING " " + packing_record(packing_name(packing));
+// The header of a WAV or AU file of `bytes` bytes of the stream holding
+// `samples` coded samples (both unknown when it goes to a pipe), recording
+// the packing and the mix.
+std::vector<uint8_t> container_header(Container c, int bits, Packing packing, bool standard_mix,
+                                      uint64_t bytes, uint64_t samples, bool unknown_length) {
+    std::string record =
+        "g726enc " G726_ENC_VERSION_STRING " " +
+        coding_record(packing_name(packing), standard_mix ? "standard" : "library");
     const auto size = unknown_length ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
     if (c == Container::wav) {
-        const auto samples = static_cast<uint32_t>(bytes * 8 / static_cast<uint64_t>(bits));
         return wav::coded_header(wav::kFormatG726, bits, kRate, size,
-                                 unknown_length ? 0xFFFFFFFFu : samples, record);
+                                 unknown_length ? 0xFFFFFFFFu : static_cast<uint32_t>(samples),
+                                 record);
     }
+    if (!unknown_length) record += " " + samples_record(samples);
     return au::header_bytes(au::g726_encoding(bits), kRate, size, record);
 }
 
@@ -390,7 +393,7 @@ int run(const Options &o) {
     // the output can seek; a pipe gets one of unknown length.
     const bool streaming = !output.seekable();
     if (container != Container::raw)
-        output.write(container_header(container, bits, packing, 0, streaming));
+        output.write(container_header(container, bits, packing, standard_mix, 0, 0, streaming));
 
     const auto start = std::chrono::steady_clock::now();
     Encoder encoder(bits, packing, o.report, standard_mix);
@@ -417,7 +420,8 @@ int run(const Options &o) {
     if (container != Container::raw && !streaming) {
         if (bytes > 0xFFFFFFFFu - 1024) throw tool::Error(input.name() + ": too long for the file");
         if (container == Container::wav && bytes % 2) output.write(std::vector<uint8_t>{0});
-        output.patch(0, container_header(container, bits, packing, bytes, false));
+        output.patch(0,
+                     container_header(container, bits, packing, standard_mix, bytes, total, false));
     }
     output.commit();
     const double elapsed =

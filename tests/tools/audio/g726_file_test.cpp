@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "audio/au.h"
@@ -45,18 +46,26 @@ TEST(G726File, WhatTheWritersWriteReadsBack) {
     const Case cases[] = {{"WAV", 2, false}, {"WAV", 3, false}, {"WAV", 4, true}, {"WAV", 5, false},
                           {"AU", 3, false},  {"AU", 4, false},  {"AU", 5, true}};
     for (const Case &c : cases) {
-        for (const char *packing : {"msb", "lsb"}) {
+        for (const auto &[packing, mix] :
+             {std::pair{"msb", "library"}, std::pair{"lsb", "standard"}}) {
             const Bytes data = some_data(101);  // odd: the WAV writer's pad byte follows
             const uint32_t size = c.unknown_length ? 0xFFFFFFFFu : 101u;
-            const std::string record = "g726enc " + packing_record(packing);
+            const uint32_t samples = 101 * 8 / static_cast<uint32_t>(c.bits) - 3;  // padded
+            std::string record = coding_record(packing, mix);
+            record.insert(0, "g726enc ");
+            const bool is_wav = std::string(c.kind) == "WAV";
+            if (!is_wav && !c.unknown_length) {
+                record += ' ';
+                record += samples_record(samples);
+            }
             Bytes file =
-                std::string(c.kind) == "WAV"
+                is_wav
                     ? with_data(wav::coded_header(wav::kFormatG726, c.bits, 8000, size,
-                                                  101 * 8 / static_cast<uint32_t>(c.bits), record),
+                                                  c.unknown_length ? 0xFFFFFFFFu : samples, record),
                                 data)
                     : with_data(au::header_bytes(au::g726_encoding(c.bits), 8000, size, record),
                                 data);
-            if (std::string(c.kind) == "WAV" && !c.unknown_length) file.push_back(0);
+            if (is_wav && !c.unknown_length) file.push_back(0);
             std::istringstream in(as_text(file));
             G726FileReader reader(in);
             SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.bits) + " " + packing);
@@ -64,8 +73,15 @@ TEST(G726File, WhatTheWritersWriteReadsBack) {
             EXPECT_EQ(reader.bits(), c.bits);
             EXPECT_EQ(reader.sample_rate(), 8000u);
             EXPECT_EQ(reader.recorded_packing(), packing);
+            EXPECT_EQ(reader.recorded_mix(), mix);
+            if (c.unknown_length) {
+                EXPECT_FALSE(reader.recorded_samples());
+            } else {
+                EXPECT_EQ(reader.recorded_samples(), std::optional<uint64_t>(samples));
+            }
             EXPECT_EQ(read_all(reader), data);
             EXPECT_FALSE(reader.truncated());
+            EXPECT_EQ(reader.note(), "");
         }
     }
 }
@@ -129,6 +145,61 @@ Bytes without_data_chunk() {
     return h;
 }
 
+// Headers that are odd but not wrong, and sizes that contradict each
+// other: what each file holds is read, no more and no less.
+TEST(G726File, HeaderOddities) {
+    // A block align that does not hold whole codewords: the stream is
+    // continuous, so it is read, with a note.
+    for (const auto &[align, bits] : {std::pair{1, 3}, std::pair{1, 5}, std::pair{0, 4}}) {
+        std::istringstream in(
+            as_text(g726_wav(0x45, 1, static_cast<uint16_t>(align), static_cast<uint16_t>(bits))));
+        G726FileReader reader(in);
+        EXPECT_EQ(reader.bits(), bits);
+        std::string says = "block align ";
+        says += std::to_string(align);
+        says += " does not hold whole";
+        EXPECT_NE(reader.note().find(says), std::string::npos) << reader.note();
+        EXPECT_EQ(read_all(reader), some_data(8));
+    }
+    const Bytes list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    // RIFF size right, data size 0 (a recorder that never went back).
+    const auto with_sizes = [](uint32_t riff, uint32_t data_size, const Bytes &after) {
+        Bytes h = wav::coded_header(wav::kFormatG726, 4, 8000, 0, 0);
+        const size_t at = h.size() - 4;
+        for (int i = 0; i < 4; ++i) {
+            h[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+            h[at + i] = static_cast<uint8_t>(data_size >> (8 * i));
+        }
+        h.insert(h.end(), after.begin(), after.end());
+        return h;
+    };
+    const uint32_t header = static_cast<uint32_t>(wav::coded_header(0x45, 4, 8000, 0, 0).size());
+    const Bytes audio = some_data(40);
+    Bytes audio_then_junk = audio;
+    audio_then_junk.insert(audio_then_junk.end(), 20, 0xAA);
+    struct Case {
+        const char *name;
+        Bytes file;
+        Bytes data;
+    };
+    const Case cases[] = {
+        // An empty data chunk, then a LIST chunk: nothing to decode.
+        {"0, then LIST", with_sizes(header - 8 + 12, 0, list), {}},
+        // Size 0 and samples after it: they run to the RIFF chunk's end,
+        // and bytes past it are not audio.
+        {"0, RIFF bounds", with_sizes(header - 8 + 40, 0, audio_then_junk), audio},
+        {"unknown, RIFF bounds", with_sizes(header - 8 + 40, 0xFFFFFFFFu, audio_then_junk), audio},
+        // A RIFF size that claims nothing past the header is a placeholder.
+        {"0, RIFF placeholder", with_sizes(header - 8, 0, audio), audio},
+        {"both unknown", with_sizes(0xFFFFFFFFu, 0xFFFFFFFFu, audio), audio},
+    };
+    for (const Case &c : cases) {
+        std::istringstream in(as_text(c.file));
+        G726FileReader reader(in);
+        EXPECT_EQ(read_all(reader), c.data) << c.name;
+    }
+}
+
 TEST(G726File, BadHeadersAreNamed) {
     struct Case {
         const char *name;
@@ -139,8 +210,8 @@ TEST(G726File, BadHeadersAreNamed) {
         {"0 bits", g726_wav(0x45, 1, 4, 0), "G.726 with 0 bits per sample (2 to 5)"},
         {"8 bits", g726_wav(0x45, 1, 4, 8), "G.726 with 8 bits per sample"},
         {"stereo", g726_wav(0x45, 2, 4, 4), "G.726 with 2 channels; only mono"},
-        {"align 0", g726_wav(0x64, 1, 0, 4), "block align 0 does not hold whole 4-bit codewords"},
-        {"align 1 at 3 bits", g726_wav(0x45, 1, 1, 3), "block align 1 does not hold whole 3-bit"},
+        {"6 bits", g726_wav(0x45, 1, 6, 6), "G.726 with 6 bits per sample"},
+        {"1 bit", g726_wav(0x45, 1, 1, 1), "G.726 with 1 bits per sample"},
         {"other codec", g726_wav(0x02, 1, 4, 4), "format tag 0x0002 (Microsoft ADPCM)"},
         {"PCM", wav::pcm16_header(8000, 1, 4), "a WAV file of 16-bit PCM audio, not G.726"},
         {"no data chunk", without_data_chunk(), "no data chunk"},

@@ -58,15 +58,20 @@ std::vector<FileCase> file_cases() {
 // Encodes the WAV file `in` raw and into x.wav or x.au, as the case says,
 // and checks that g726dec reads the file back without options as it decodes
 // the raw stream with -r and -p. Returns the file's name.
+// `in` is a 16-bit mono WAV file with the plain 44-byte header: the file
+// decodes to its number of samples, the raw stream to as many and the
+// padding of its last byte.
 std::string check_reads_back(const ScratchDir &dir, const std::string &in, const FileCase &c) {
-    const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.wav").string(),
-                      got = (dir / "got.wav").string(), r = std::to_string(c.rate);
+    const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.raw").string(),
+                      got = (dir / "got.raw").string(), r = std::to_string(c.rate);
     const std::string file = (dir / ("x." + c.container)).string();
     expect_ok({kEnc, "-q", "-f", "-r", r, "-p", c.packing, in, raw});
-    expect_ok({kDec, "-q", "-f", "-r", r, "-p", c.packing, raw, expected});
+    expect_ok({kDec, "-q", "-f", "--raw", "-r", r, "-p", c.packing, raw, expected});
     expect_ok({kEnc, "-q", "-f", "-r", r, "-p", c.packing, in, file});  // the container by name
-    expect_ok({kDec, "-q", "-f", file, got});
-    EXPECT_EQ(read_file(got), read_file(expected));
+    expect_ok({kDec, "-q", "-f", "--raw", file, got});
+    Bytes want = read_file(expected);
+    want.resize(read_file(in).size() - 44);
+    EXPECT_EQ(read_file(got), want);
     return file;
 }
 
@@ -74,8 +79,8 @@ std::string check_reads_back(const ScratchDir &dir, const std::string &in, const
 // without options, decodes to what the raw stream decodes to.
 TEST(Formats, ContainersRoundTripInEveryPacking) {
     ScratchDir dir;
-    const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.wav").string(),
-                      got = (dir / "got.wav").string();
+    const std::string raw = (dir / "x.g726").string(), expected = (dir / "expected.raw").string(),
+                      got = (dir / "got.raw").string();
     for (const FileCase &c : file_cases()) {
         SCOPED_TRACE(c.container + " " + std::to_string(c.rate) + " " + c.packing);
         const std::string file = check_reads_back(dir, kVoice, c);
@@ -93,18 +98,60 @@ TEST(Formats, ContainersRoundTripInEveryPacking) {
             Bytes tagged = whole;
             tagged[20] = 0x64;
             write_file(dir / "tagged.wav", tagged);
-            expect_ok({kDec, "-q", "-f", (dir / "tagged.wav").string(), got});
-            EXPECT_EQ(read_file(got), read_file(expected));
+            const std::string untagged = (dir / "untagged.raw").string();
+            expect_ok({kDec, "-q", "-f", "--raw", file, untagged});
+            expect_ok({kDec, "-q", "-f", "--raw", (dir / "tagged.wav").string(), got});
+            EXPECT_EQ(read_file(got), read_file(untagged));
         }
     }
     // Through a pipe, with the header of a stream of unknown length.
-    const RunResult piped =
-        run({"/bin/sh", "-c",
-             kEnc + " -q --container wav -p lsb " + kVoice + " - | " + kDec + " -q -f - " + got});
+    const RunResult piped = run(
+        {"/bin/sh", "-c",
+         kEnc + " -q --container wav -p lsb " + kVoice + " - | " + kDec + " -q -f --raw - " + got});
     ASSERT_EQ(piped.exit_code, 0) << piped.err;
     expect_ok({kEnc, "-q", "-f", "-p", "lsb", kVoice, raw});
-    expect_ok({kDec, "-q", "-f", "-p", "lsb", raw, expected});
+    expect_ok({kDec, "-q", "-f", "--raw", "-p", "lsb", raw, expected});
     EXPECT_EQ(read_file(got), read_file(expected));
+}
+
+// Every file g726enc writes comes back as written: the mix recorded beside
+// the packing decides the decoding, and exactly the input's samples come
+// out, without the silent ones that complete the last byte.
+TEST(Formats, FilesComeBackAsWritten) {
+    ScratchDir dir;
+    std::vector<double> tone;
+    for (int k = 0; k < 8003; ++k) tone.push_back(0.4 * std::sin(k * 0.05) * std::sin(k * 0.0007));
+    const std::string in = (dir / "in.wav").string(), raw = (dir / "x.g726").string(),
+                      expected = (dir / "expected.raw").string(), got = (dir / "got.raw").string();
+    write_file(in, tool_test::build_wav({1, 1, 8000, 16}, tone));
+    for (const FileCase &c : file_cases())
+        for (const char *mix : {"library", "standard"}) {
+            SCOPED_TRACE(c.container + " " + std::to_string(c.rate) + " " + c.packing + " " + mix);
+            const std::string r = std::to_string(c.rate);
+            const std::string file = (dir / ("x." + c.container)).string();
+            expect_ok({kEnc, "-q", "-f", "-r", r, "-p", c.packing, "--mix", mix, in, raw});
+            expect_ok(
+                {kDec, "-q", "-f", "--raw", "-r", r, "-p", c.packing, "--mix", mix, raw, expected});
+            expect_ok({kEnc, "-q", "-f", "-r", r, "-p", c.packing, "--mix", mix, in, file});
+            expect_ok({kDec, "-q", "-f", "--raw", file, got});
+            Bytes want = read_file(expected);
+            ASSERT_GE(want.size(), tone.size() * 2);
+            want.resize(tone.size() * 2);
+            EXPECT_EQ(read_file(got), want);
+            // Through a pipe the count is not known when the header is
+            // written: every codeword is decoded, the padding too.
+            const RunResult piped =
+                run({"/bin/sh", "-c",
+                     kEnc + " -q -r " + r + " -p " + c.packing + " --mix " + mix + " --container " +
+                         c.container + " " + in + " - | " + kDec + " -q -f --raw - " + got});
+            ASSERT_EQ(piped.exit_code, 0) << piped.err;
+            EXPECT_EQ(read_file(got), read_file(expected));
+        }
+    // A decoder told the other mix obeys, and says the file records one.
+    expect_ok({kEnc, "-q", "-f", "--mix", "standard", in, (dir / "s.wav").string()});
+    const RunResult told = run({kDec, "-f", "--mix", "library", (dir / "s.wav").string(), got});
+    EXPECT_EQ(told.exit_code, 0) << told.err;
+    EXPECT_NE(told.err.find("records mix=standard"), std::string::npos) << told.err;
 }
 
 // Signals the detector can misjudge (steady tones, a full-scale square wave,
@@ -171,6 +218,12 @@ TEST(Formats, ContainerRefusals) {
                  "reads as lsb, not msb (the usual order of WAV files): give -p lsb");
     EXPECT_FALSE(std::filesystem::exists(out));
     expect_ok({kDec, "-q", "-p", "lsb", unmarked, out});
+    // -p auto takes the data's clear verdict.
+    const std::string detected = (dir / "detected.wav").string();
+    const RunResult by_verdict = run({kDec, "-p", "auto", unmarked, detected});
+    EXPECT_EQ(by_verdict.exit_code, 0) << by_verdict.err;
+    EXPECT_NE(by_verdict.err.find("detected lsb packing"), std::string::npos) << by_verdict.err;
+    EXPECT_EQ(read_file(detected), read_file(out));
     expect_error({kDec, "-r", "24", wav, (dir / "o2.wav").string()},
                  "its WAV header says 32 kbit/s, not 24");
     expect_ok({kDec, "-q", "-r", "auto", wav, (dir / "o3.wav").string()});

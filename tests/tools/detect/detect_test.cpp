@@ -479,20 +479,21 @@ TEST(Detect, AGivenPackingIsDecodedAsGivenAndADefaultOnlyWhenShown) {
 
         std::filesystem::remove(out);
         const tool_test::RunResult assumed =
-            tool_test::run({G726DEC_PATH, "--rate", "auto", g726, out});
+            tool_test::run({G726DEC_PATH, "-f", "--rate", "auto", g726, out});
         EXPECT_EQ(assumed.exit_code, 1) << assumed.err;
         EXPECT_NE(assumed.err.find("cannot tell"), std::string::npos) << assumed.err;
         EXPECT_FALSE(std::filesystem::exists(out));
 
         const tool_test::RunResult given = tool_test::run(
-            {G726DEC_PATH, "--rate", "auto", "-p", packing_name(packing), g726, out});
+            {G726DEC_PATH, "-f", "--rate", "auto", "-p", packing_name(packing), g726, out});
         ASSERT_EQ(given.exit_code, 0) << given.err;
         EXPECT_NE(given.err.find("detected 32 kbit/s " + std::string(packing_name(packing)) +
                                  " (the packing as given"),
                   std::string::npos)
             << given.err;
         ASSERT_EQ(
-            tool_test::run({G726DEC_PATH, "-q", "-p", packing_name(packing), g726, told}).exit_code,
+            tool_test::run({G726DEC_PATH, "-f", "-q", "-p", packing_name(packing), g726, told})
+                .exit_code,
             0);
         EXPECT_EQ(tool_test::read_file(out), tool_test::read_file(told));
     }
@@ -524,7 +525,7 @@ TEST(Detect, CommandLine) {
                               told = (dir / "told.wav").string();
             std::filesystem::remove(guessed);
             const tool_test::RunResult a = tool_test::run(
-                {G726DEC_PATH, "--rate", "auto", "--packing", "auto", g726, guessed});
+                {G726DEC_PATH, "-f", "--rate", "auto", "--packing", "auto", g726, guessed});
             if (out.find(" clear\n") == std::string::npos) {
                 EXPECT_EQ(a.exit_code, 1) << out;
                 EXPECT_NE(a.err.find("-r " + std::to_string(rate) + " -p " + packing),
@@ -537,8 +538,8 @@ TEST(Detect, CommandLine) {
             EXPECT_NE(a.err.find("detected " + std::to_string(rate) + " kbit/s " + packing),
                       std::string::npos)
                 << a.err;
-            ASSERT_EQ(tool_test::run({G726DEC_PATH, "-q", "-r", std::to_string(rate), "-p", packing,
-                                      g726, told})
+            ASSERT_EQ(tool_test::run({G726DEC_PATH, "-f", "-q", "-r", std::to_string(rate), "-p",
+                                      packing, g726, told})
                           .exit_code,
                       0);
             EXPECT_EQ(tool_test::read_file(guessed), tool_test::read_file(told));
@@ -547,7 +548,7 @@ TEST(Detect, CommandLine) {
             // 32 kbit/s), and what the default rules out is not tried.
             if (std::string(packing) == "msb") {
                 const tool_test::RunResult rate_only =
-                    tool_test::run({G726DEC_PATH, "-q", "--rate", "auto", g726, guessed});
+                    tool_test::run({G726DEC_PATH, "-f", "-q", "--rate", "auto", g726, guessed});
                 EXPECT_NE(rate_only.exit_code, 2) << rate_only.err;
                 EXPECT_EQ(rate_only.err.find("packing must be"), std::string::npos)
                     << rate_only.err;
@@ -561,7 +562,7 @@ TEST(Detect, CommandLine) {
             if (default_rate && default_packing) continue;
             std::filesystem::remove(guessed);
             const tool_test::RunResult limited = tool_test::run(
-                {G726DEC_PATH, default_rate ? "--rate" : "--packing", "auto", g726, guessed});
+                {G726DEC_PATH, "-f", default_rate ? "--rate" : "--packing", "auto", g726, guessed});
             EXPECT_EQ(limited.exit_code, 1) << limited.err;
             EXPECT_NE(limited.err.find(default_rate ? "-p " + std::string(packing)
                                                     : "give -r " + std::to_string(rate)),
@@ -596,13 +597,13 @@ TEST(Detect, CommandLine) {
     tool_test::write_file(cut, std::vector<uint8_t>(bytes.begin() + 1001, bytes.end()));
     const int skip = cut_alignment(3, 1001);
     const tool_test::RunResult found = tool_test::run(
-        {G726DEC_PATH, "-r", "auto", "-p", "auto", cut, (dir / "found.wav").string()});
+        {G726DEC_PATH, "-f", "-r", "auto", "-p", "auto", cut, (dir / "found.wav").string()});
     ASSERT_EQ(found.exit_code, 0) << found.err;
     EXPECT_NE(found.err.find("detected 24 kbit/s msb +" + std::to_string(skip) + " bits"),
               std::string::npos)
         << found.err;
-    ASSERT_EQ(tool_test::run({G726DEC_PATH, "-q", "-r", "24", "--skip-bits", std::to_string(skip),
-                              cut, (dir / "by-hand.wav").string()})
+    ASSERT_EQ(tool_test::run({G726DEC_PATH, "-f", "-q", "-r", "24", "--skip-bits",
+                              std::to_string(skip), cut, (dir / "by-hand.wav").string()})
                   .exit_code,
               0);
     EXPECT_EQ(tool_test::read_file(dir / "found.wav"), tool_test::read_file(dir / "by-hand.wav"));
@@ -612,14 +613,15 @@ TEST(Detect, CommandLine) {
     const tool_test::RunResult limited =
         tool_test::run({G726DEC_PATH, "--detect", "-r", "24", cut});
     EXPECT_EQ(std::count(limited.out.begin(), limited.out.end(), '\n'), 7);  // 2 packings x 3
-    EXPECT_EQ(tool_test::run({G726DEC_PATH, "-r", "24", "--skip-bits", "3", cut, "-"}).exit_code,
-              2);
+    EXPECT_EQ(
+        tool_test::run({G726DEC_PATH, "-f", "-r", "24", "--skip-bits", "3", cut, "-"}).exit_code,
+        2);
 
     // Undecidable input: a clear error and no output.
     const std::string silent = (dir / "silent.g726").string(), out = (dir / "out.wav").string();
     tool_test::write_file(silent, std::vector<uint8_t>(4000, 0xFF));
     const tool_test::RunResult r =
-        tool_test::run({G726DEC_PATH, "-r", "auto", "-p", "auto", silent, out});
+        tool_test::run({G726DEC_PATH, "-f", "-r", "auto", "-p", "auto", silent, out});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("cannot tell the reading"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(out));
