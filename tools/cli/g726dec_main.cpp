@@ -27,6 +27,7 @@ struct Options {
     int skip_bits = 0;
     bool skip_bits_given = false;
     bool derived_output = false;  // the output's name was derived from the input's
+    bool raw_input = false, no_check = false;
     bool raw = false, quiet = false, detect = false, force = false, no_clobber = false;
 };
 
@@ -66,10 +67,13 @@ std::string output_extension(const Options &o) {
     }
 }
 
-// The input: a raw stream, or a WAV or AU file holding one.
+// The input: a raw stream, or a WAV or AU file holding one. raw_input
+// takes it as a raw stream whatever its first bytes (a stream may start
+// with ".snd" or "RIFF" by chance).
 class StreamInput {
   public:
-    explicit StreamInput(const std::string &path) : in_(path) {
+    StreamInput(const std::string &path, bool raw_input) : in_(path) {
+        if (raw_input) return;
         if (in_.kind() == "a RIFF file")
             throw tool::Error(name() +
                               " is a RIFF file that is not WAV; g726dec reads G.726, raw or in a "
@@ -77,6 +81,8 @@ class StreamInput {
         if (in_.kind().empty()) return;
         try {
             file_.emplace(in_.stream());
+        } catch (const tool::ReadError &) {
+            throw;
         } catch (const tool::Error &e) {
             throw tool::Error(name() + ": " + e.what());
         }
@@ -186,6 +192,10 @@ void print_ranking(const Detection &d) {
 // stands out but the packing does not, packing=unknown with the rate's
 // margin; else cannot tell (why).
 void print_verdict(const Detection &d) {
+    if (!d.foreign.empty()) {
+        std::printf("not G.726: reads as %s\n", d.foreign.c_str());
+        return;
+    }
     if (!d.rate_known) {
         std::printf("cannot tell (%s)\n", d.reason.c_str());
         return;
@@ -214,7 +224,7 @@ void print_judged(const Options &o, const StreamInput &in, const Detection &d,
 
 int run_detect(const Options &o) {
     if (!o.output.empty()) throw tool::Error("--detect writes no OUTPUT", tool::kExitUsage);
-    StreamInput in(o.input);
+    StreamInput in(o.input, o.raw_input);
     std::vector<uint8_t> prefix;
     if (const G726FileReader *file = in.file()) {
         const int bits = file_bits(o, in);
@@ -245,11 +255,54 @@ std::string forcing_options(const Reading &r) {
            (r.align ? " --skip-bits " + std::to_string(r.align) : "");
 }
 
+// "not G.726: reads as ...", with what to do about it where that is plain.
+std::string foreign_message(const std::string &what) {
+    const bool pcm = what.find("PCM") != std::string::npos;
+    const bool little = what.find("little") != std::string::npos;
+    return "not G.726: reads as " + what +
+           (pcm ? std::string("; nothing decoded (to encode it: g726enc --raw") +
+                      (little ? "" : " --raw-format s16be") + ")"
+                : std::string("; nothing decoded"));
+}
+
+// Under a rate and packing given or defaulted: the stream's first bytes
+// measured, and one warning where they plainly read as something else
+// (PCM, text, another reading). The stream is decoded as told all the same.
+void check_told_reading(StreamInput &in, std::vector<uint8_t> &prefix, int bits, Packing packing,
+                        int skip_bits) {
+    in.read_to(prefix, kDetectBytes);
+    const Detection d = detect_format(prefix.data(), prefix.size());
+    const std::string told = std::to_string(bits * 8) + " kbit/s " + packing_name(packing) +
+                             (skip_bits ? " +" + std::to_string(skip_bits) + " bits" : "");
+    if (!d.foreign.empty()) {
+        std::fprintf(stderr,
+                     "g726dec: warning: %s: reads as %s, not G.726; decoded as %s as told (the "
+                     "output will be noise)\n",
+                     in.name().c_str(), d.foreign.c_str(), told.c_str());
+        return;
+    }
+    if (!d.rate_known && d.reason == kNoCodedAudio) {
+        std::fprintf(stderr,
+                     "g726dec: warning: %s: %s, so it may not be G.726; decoded as %s as told\n",
+                     in.name().c_str(), kNoCodedAudio, told.c_str());
+        return;
+    }
+    if (!d.clear) return;
+    const Reading &r = d.ranked.front();
+    if (r.bits == bits && r.packing == packing && r.align == skip_bits) return;
+    std::fprintf(stderr,
+                 "g726dec: warning: %s: reads clearly as %s, not %s; decoded as told (give %s, "
+                 "or --rate auto --packing auto)\n",
+                 in.name().c_str(), reading_name(r).c_str(), told.c_str(),
+                 forcing_options(r).c_str());
+}
+
 // The reading of a raw stream with --rate auto or --packing auto: the
 // detector's, on a clear verdict only.
 Reading detected_reading(const Options &o, StreamInput &in, std::vector<uint8_t> &prefix,
                          bool auto_rate, bool auto_packing) {
     const Detection d = detect_raw(o, in, prefix, auto_rate, auto_packing);
+    if (!d.foreign.empty()) throw tool::Error(in.name() + ": " + foreign_message(d.foreign));
     if (d.outside) throw tool::Error(in.name() + ": " + d.reason);
     if (!d.clear) {
         std::string message = "cannot tell the reading of " + in.name() + " (";
@@ -412,7 +465,7 @@ int run(const Options &o) {
         throw tool::Error(
             "--skip-bits is what --rate auto and --packing auto find; give it with -r and -p",
             tool::kExitUsage);
-    StreamInput in(o.input);
+    StreamInput in(o.input, o.raw_input);
     const G726FileReader *file = in.file();
     if (file) bits = file_bits(o, in);
     int skip_bits = o.skip_bits;
@@ -430,6 +483,8 @@ int run(const Options &o) {
         bits = r.bits;
         packing = r.packing;
         skip_bits = r.align;
+    } else if (!o.quiet && !o.no_check) {
+        check_told_reading(in, prefix, bits, packing, skip_bits);
     }
     const uint32_t rate = file ? file->sample_rate() : kRate;
     cli::Output output(o.output, in.input(), {o.derived_output, o.force, o.no_clobber});
@@ -512,8 +567,13 @@ int main(int argc, char **argv) {
     app.add_option("--format", o.format, "pcm16, alaw or ulaw (default pcm16)");
     app.add_flag("--detect", o.detect, "tell the rate and packing of INPUT; write no OUTPUT");
     app.add_flag("--raw", o.raw, "write raw samples instead of a WAV file");
+    app.add_flag("--raw-input", o.raw_input,
+                 "INPUT is a raw G.726 stream, whatever its first bytes");
+    app.add_flag("--no-check", o.no_check,
+                 "decode at once, without measuring what the stream reads as");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
-    auto *force = app.add_flag("-f,--force", o.force, "replace an existing OUTPUT of another kind");
+    auto *force =
+        app.add_flag("-f,--force", o.force, "replace an existing OUTPUT, even a recording");
     app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
         ->excludes(force);
     app.set_version_flag("-V,--version", "g726dec " G726_DEC_VERSION_STRING);
@@ -538,6 +598,8 @@ Input:
   is the one g726enc recorded in it, or else the format's usual one (msb for WAV,
   lsb for AU), and such a file whose data plainly reads in the other order is
   refused unless -p is given. Any other WAV, RIFF or AU file is refused.
+  --raw-input           INPUT is a raw stream, even where its first bytes look
+                        like a WAV or AU header
 
 Output:
   -o, --output NAME     the output of the one INPUT

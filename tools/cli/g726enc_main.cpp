@@ -346,19 +346,28 @@ std::vector<uint8_t> container_header(Container c, int bits, Packing packing, bo
     return au::header_bytes(au::g726_encoding(bits), kRate, size, record);
 }
 
-// The input's samples: a WAV file, or raw samples with --raw. Other files
-// are named for what they hold.
-SampleSource open_source(const Options &o, cli::HeadedInput &input) {
-    std::optional<RawLayout> raw;
-    if (o.raw) {
-        if (o.raw_channels == 0)
-            throw tool::Error("--raw-channels must be 1 or more", tool::kExitUsage);
-        raw = RawLayout{raw_format(o.raw_format), o.raw_rate, o.raw_channels};
-    }
-    if (!o.raw && input.kind() == "an AU file") {
+// The layout of raw input with --raw, its values checked before any input
+// is opened; nothing for a WAV file.
+std::optional<RawLayout> raw_layout(const Options &o) {
+    if (!o.raw) return std::nullopt;
+    if (o.raw_channels == 0)
+        throw tool::Error("--raw-channels must be 1 or more", tool::kExitUsage);
+    if (o.raw_rate < kMinRate || o.raw_rate > kMaxRate)
+        throw tool::Error("--raw-rate must be " + std::to_string(kMinRate) + " to " +
+                              std::to_string(kMaxRate) + " Hz, not " + std::to_string(o.raw_rate),
+                          tool::kExitUsage);
+    return RawLayout{raw_format(o.raw_format), o.raw_rate, o.raw_channels};
+}
+
+// The input's samples: a WAV file, or raw samples in the layout given.
+// Other files are named for what they hold.
+SampleSource open_source(cli::HeadedInput &input, std::optional<RawLayout> raw) {
+    if (!raw && input.kind() == "an AU file") {
         std::optional<au::Header> h;
         try {
             h = au::read_header(input.stream());
+        } catch (const tool::ReadError &) {
+            throw;
         } catch (const tool::Error &e) {
             throw tool::Error(input.name() + ": " + e.what());
         }
@@ -385,8 +394,9 @@ int run(const Options &o) {
     if (container == Container::au && au::g726_encoding(bits) == 0)
         throw tool::Error("AU files have no encoding for 16 kbit/s G.726; write raw or WAV",
                           tool::kExitUsage);
+    const std::optional<RawLayout> raw = raw_layout(o);
     cli::HeadedInput input(o.input);
-    SampleSource source = open_source(o, input);
+    SampleSource source = open_source(input, raw);
     cli::Output output(o.output, input.input(), {o.derived_output, o.force, o.no_clobber});
 
     // A header is written first and patched with the sizes at the end where
@@ -404,6 +414,8 @@ int run(const Options &o) {
         bool more;
         try {
             more = source.read(samples);
+        } catch (const tool::ReadError &) {
+            throw;
         } catch (const std::runtime_error &e) {
             throw tool::Error(input.name() + ": " + e.what());
         }

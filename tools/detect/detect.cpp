@@ -11,6 +11,7 @@
 
 #include "codec/g726_codeword_decoder.h"
 #include "codec/g726_state.h"
+#include "detect/foreign.h"
 
 namespace {
 
@@ -724,7 +725,7 @@ Detection rank_readings(std::vector<Reading> readings, size_t size, const Detect
     } else if (best.silent) {
         d.reason = "no signal";
     } else if (best.f.ll < model.min_ll) {
-        d.reason = "no reading decodes to anything like coded audio";
+        d.reason = kNoCodedAudio;
     } else if (d.rate_margin < model.rate_narrow) {
         d.reason = reading_name(best) + " and " + reading_name(*rival) + " score alike";
     } else if (d.packing_margin < packing_narrow) {
@@ -860,6 +861,13 @@ Detection limit_verdict(const std::vector<Reading> &all, size_t size, std::optio
 
 Detection detect_format(const uint8_t *bytes, size_t size, std::optional<int> bits,
                         std::optional<Packing> packing, const DetectorModel &model) {
+    if (std::optional<std::string> what = foreign_content(bytes, size)) {
+        Detection d;
+        d.foreign = *what;
+        d.reason = "not G.726: reads as " + *what;
+        d.bytes_judged = size;
+        return d;
+    }
     return limit_verdict(measure_readings(bytes, size, std::nullopt, std::nullopt, model), size,
                          bits, packing, model);
 }

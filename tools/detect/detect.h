@@ -189,6 +189,10 @@ extern const DetectorModel kDetectorModel;
 // (a second of 24 or 40 kbit/s cut inside a codeword holds 7998).
 inline constexpr size_t kClearSamples = 8000 - 8;
 
+// The reason of a verdict on a stream none of whose readings is as
+// predictable as rightly read audio: random bytes, not G.726 coded noise.
+inline constexpr const char *kNoCodedAudio = "no reading decodes to anything like coded audio";
+
 struct Detection {
     bool known = false;           // a reading stands out in both stages
     bool rate_known = false;      // the width and alignment stand out
@@ -204,6 +208,9 @@ struct Detection {
     // when all readings are compared, when the restriction excludes it.
     // The verdict is then not known, and reason says so.
     std::optional<Reading> outside;
+    // What the stream plainly reads as instead of G.726 (foreign.h), when
+    // it does: then no reading is measured, and the verdict is not known.
+    std::string foreign;
 };
 
 // The readings of a stream and their features, unranked; a width or

@@ -630,3 +630,128 @@ TEST(Detect, CommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes that are not G.726, as users hand them over by mistake.
+struct Foreign {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    const char *reads_as;  // in --detect's verdict; null where it cannot tell
+};
+
+std::vector<uint8_t> pcm_bytes(const std::vector<int16_t> &s, bool big_endian) {
+    std::vector<uint8_t> out;
+    for (int16_t v : s) {
+        const auto u = static_cast<uint16_t>(v);
+        out.push_back(static_cast<uint8_t>(big_endian ? u >> 8 : u));
+        out.push_back(static_cast<uint8_t>(big_endian ? u : u >> 8));
+    }
+    return out;
+}
+
+std::vector<Foreign> foreign_inputs() {
+    std::vector<Foreign> cases;
+    const std::string data = DETECT_DATA;
+    for (const char *file : {"/speech/ktuberling-it.wav", "/speech/sip-tester.wav",
+                             "/other/bzflag.wav", "/other/gajim.wav"}) {
+        const std::vector<int16_t> s = clip(data + file);
+        cases.push_back({file, pcm_bytes(s, false), "16-bit little-endian PCM"});
+        cases.push_back({file, pcm_bytes(s, true), "16-bit big-endian PCM"});
+    }
+    // A WAV file's samples without its header, and the header itself left on
+    // as a raw stream whose first bytes are not looked at.
+    std::vector<uint8_t> wav = tool_test::read_file(EXAMPLE_WAV);
+    cases.push_back({"voice.wav without its header",
+                     {wav.begin() + 44, wav.end()},
+                     "16-bit little-endian PCM"});
+    const std::vector<uint8_t> text = tool_test::read_file(data + "/README.md");
+    cases.push_back({"text", text, "text"});
+    std::vector<uint8_t> utf16;
+    for (uint8_t c : text) utf16.insert(utf16.end(), {c < 0x80 ? c : uint8_t{'?'}, 0});
+    cases.push_back({"UTF-16 text", utf16, "UTF-16 text"});
+    std::vector<uint8_t> ogg = {'O', 'g', 'g', 'S'};
+    ogg.resize(30000, 0x5A);
+    cases.push_back({"an Ogg file", ogg, "an Ogg file"});
+    uint32_t seed = 12345;
+    std::vector<uint8_t> random(40000);
+    for (uint8_t &b : random) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    cases.push_back({"random bytes", random, nullptr});
+    cases.push_back({"zero bytes", std::vector<uint8_t>(40000, 0), nullptr});
+    return cases;
+}
+
+}  // namespace
+
+// Streams that are not G.726 are never clear: --detect names what they read
+// as (or cannot tell), the auto modes decode nothing, and decoding as told
+// warns where the stream plainly is something else; -q and --no-check keep
+// it quiet.
+TEST(Detect, NotG726IsNeverClear) {
+    tool_test::ScratchDir dir;
+    const std::string in = (dir / "in.g726").string(), out = (dir / "out.wav").string();
+    for (const Foreign &c : foreign_inputs()) {
+        SCOPED_TRACE(c.name);
+        tool_test::write_file(in, c.bytes);
+        const tool_test::RunResult v = tool_test::run({G726DEC_PATH, "--detect", "-q", in});
+        const std::string verdict(v.out.begin(), v.out.end());
+        EXPECT_EQ(v.exit_code, 0) << v.err;
+        EXPECT_EQ(verdict.find(" clear\n"), std::string::npos) << verdict;
+        if (c.reads_as) {
+            EXPECT_EQ(verdict.substr(0, verdict.find('\n')),
+                      std::string("not G.726: reads as ") + c.reads_as);
+        }
+
+        for (const std::vector<std::string> &mode :
+             {std::vector<std::string>{"--rate", "auto", "--packing", "auto"},
+              std::vector<std::string>{"--rate", "auto"},
+              std::vector<std::string>{"--packing", "auto"}}) {
+            std::filesystem::remove(out);
+            std::vector<std::string> args{G726DEC_PATH};
+            args.insert(args.end(), mode.begin(), mode.end());
+            args.insert(args.end(), {in, out});
+            const tool_test::RunResult a = tool_test::run(args);
+            EXPECT_EQ(a.exit_code, 1) << tool_test::command_line(args) << a.err;
+            EXPECT_FALSE(std::filesystem::exists(out)) << tool_test::command_line(args);
+            if (c.reads_as) {
+                EXPECT_NE(a.err.find("not G.726"), std::string::npos) << a.err;
+            }
+        }
+
+        std::filesystem::remove(out);
+        const tool_test::RunResult told = tool_test::run({G726DEC_PATH, in, out});
+        EXPECT_EQ(told.exit_code, 0) << told.err;
+        const bool warned = told.err.find("warning") != std::string::npos;
+        const bool plainly_foreign =
+            c.reads_as || std::string(c.name) == "random bytes";  // no reading is coded audio
+        EXPECT_EQ(warned, plainly_foreign) << told.err;
+        for (const char *quiet : {"-q", "--no-check"}) {
+            const tool_test::RunResult r = tool_test::run({G726DEC_PATH, "-f", quiet, in, out});
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << quiet << ": " << r.err;
+        }
+    }
+}
+
+// A stream decoded with the defaults that clearly reads otherwise (a
+// camera's 16 kbit/s lsb capture) is decoded as told, with the options
+// that fit; one that reads as told gets no word.
+TEST(Detect, DecodingAsToldWarnsOfAClearOtherReading) {
+    tool_test::ScratchDir dir;
+    const std::string in = (dir / "in.g726").string(), out = (dir / "out.wav").string();
+    const std::vector<int16_t> speech = bundled_speech();
+    tool_test::write_file(in, stream(2, Packing::lsb, speech));
+    const tool_test::RunResult r = tool_test::run({G726DEC_PATH, in, out});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("reads clearly as 16 kbit/s lsb, not 32 kbit/s msb; decoded as told "
+                         "(give -r 16 -p lsb"),
+              std::string::npos)
+        << r.err;
+    const tool_test::RunResult right =
+        tool_test::run({G726DEC_PATH, "-f", "-r", "16", "-p", "lsb", in, out});
+    EXPECT_EQ(right.exit_code, 0) << right.err;
+    EXPECT_EQ(right.err.find("warning"), std::string::npos) << right.err;
+}
