@@ -255,6 +255,10 @@ std::string forcing_options(const Reading &r) {
            (r.align ? " --skip-bits " + std::to_string(r.align) : "");
 }
 
+bool is_reading(const Reading &r, int bits, Packing packing, int align) {
+    return r.bits == bits && r.packing == packing && r.align == align;
+}
+
 // "not G.726: reads as ...", with what to do about it where that is plain.
 std::string foreign_message(const std::string &what) {
     const bool pcm = what.find("PCM") != std::string::npos;
@@ -289,7 +293,7 @@ void check_told_reading(StreamInput &in, std::vector<uint8_t> &prefix, int bits,
     }
     if (!d.clear) return;
     const Reading &r = d.ranked.front();
-    if (r.bits == bits && r.packing == packing && r.align == skip_bits) return;
+    if (is_reading(r, bits, packing, skip_bits)) return;
     std::fprintf(stderr,
                  "g726dec: warning: %s: reads clearly as %s, not %s; decoded as told (give %s, "
                  "or --rate auto --packing auto)\n",
@@ -326,6 +330,18 @@ Reading detected_reading(const Options &o, StreamInput &in, std::vector<uint8_t>
         std::fprintf(stderr, "g726dec: %s: detected %s (%smargin %.3f)\n", in.name().c_str(),
                      reading_name(d.ranked.front()).c_str(),
                      packing_given ? "the packing as given; " : "", d.margin);
+        // The caller's word holds, but a stream that, with every reading
+        // compared, leans to another is worth a word.
+        const bool limited = !auto_rate || !auto_packing;
+        const Detection all = limited ? detect_format(prefix.data(), prefix.size()) : d;
+        const Reading &chosen = d.ranked.front();
+        if (all.known && !is_reading(all.ranked.front(), chosen.bits, chosen.packing, chosen.align))
+            std::fprintf(stderr,
+                         "g726dec: warning: %s: with every reading compared it leans to %s "
+                         "(margin %.3f, not clear); decoded as %s as the options say (if it "
+                         "sounds like noise, give %s)\n",
+                         in.name().c_str(), reading_name(all.ranked.front()).c_str(), all.margin,
+                         reading_name(chosen).c_str(), forcing_options(all.ranked.front()).c_str());
     }
     return d.ranked.front();
 }

@@ -754,4 +754,14 @@ TEST(Detect, DecodingAsToldWarnsOfAClearOtherReading) {
         tool_test::run({G726DEC_PATH, "-f", "-r", "16", "-p", "lsb", in, out});
     EXPECT_EQ(right.exit_code, 0) << right.err;
     EXPECT_EQ(right.err.find("warning"), std::string::npos) << right.err;
+
+    // --rate auto beside a packing given: 1.25 s of that stream leans to
+    // lsb without a clear verdict, so it is decoded as msb, with a word.
+    std::vector<uint8_t> cut = stream(2, Packing::lsb, speech);
+    cut.resize(2500);
+    tool_test::write_file(in, cut);
+    const tool_test::RunResult leaning =
+        tool_test::run({G726DEC_PATH, "-f", "--rate", "auto", "-p", "msb", in, out});
+    EXPECT_EQ(leaning.exit_code, 0) << leaning.err;
+    EXPECT_NE(leaning.err.find("it leans to 16 kbit/s lsb"), std::string::npos) << leaning.err;
 }
