@@ -579,7 +579,7 @@ int main(int argc, char **argv) {
     app.add_option("-b,--bits", o.bits, "2, 3, 4 or 5 bits per sample, or auto")->excludes(rate);
     app.add_option("-p,--packing", o.packing, "msb (aal2), lsb (rfc3551) or auto; default msb");
     app.add_option("--skip-bits", o.skip_bits, "bits before the first whole codeword");
-    app.add_option("--mix", o.mix, "library or standard (default library)");
+    app.add_option("--mix", o.mix, "library or standard (default: as recorded, or library)");
     app.add_option("--format", o.format, "pcm16, alaw or ulaw (default pcm16)");
     app.add_flag("--detect", o.detect, "tell the rate and packing of INPUT; write no OUTPUT");
     app.add_flag("--raw", o.raw, "write raw samples instead of a WAV file");
@@ -604,9 +604,12 @@ Usage:
   g726dec --detect [-r KBITS] [-p ORDER] INPUT
   A derived name is INPUT's with its extension (and a .g726 before it) replaced by
   .wav, or with --raw by .raw, .al or .ul; x.wav itself becomes x.decoded.wav.
-  Two names are two INPUTs when the second is an existing file that is not a WAV
-  file, or one that holds G.726 (not with --raw). - is standard input or output;
-  standard input needs -o or an OUTPUT.
+  Two names are two INPUTs when the second is an existing WAV or AU file of G.726,
+  or a file named .g726, .726, .g721, .g723 or .adpcm. - is standard input or
+  output; standard input needs -o or an OUTPUT.
+  A derived name never replaces an existing file; a name given replaces one as >
+  would, but not a WAV, RIFF or AU file; -f replaces any, -n none. A batch that
+  would write one file twice, or over one of its inputs, writes nothing.
 
 Input:
   A raw G.726 stream, or a WAV file (format tag 0x0045 or 0x0064) or AU file
@@ -622,9 +625,9 @@ Output:
   --format FORMAT       pcm16 (16-bit PCM, the default), alaw or ulaw (G.711)
   --raw                 write raw samples (16-bit little-endian, or one byte of
                         G.711 each) instead of a WAV file
-  -f, --force           replace an existing OUTPUT of another kind (a file that is
-                        not a WAV file, or with --raw one that is)
-  -n, --no-clobber      never replace an existing OUTPUT
+  -f, --force           replace an existing file at the output's name, whatever
+                        it holds, derived or given
+  -n, --no-clobber      never replace an existing file
   Output is mono at 8000 Hz (or the rate a WAV or AU header gives).
 
 Coding:
@@ -633,14 +636,16 @@ Coding:
   -p, --packing ORDER   msb (also aal2), lsb (also rfc3551) or auto; default msb
   --skip-bits N         bits before the first whole codeword of a stream cut at 24
                         or 40 kbit/s (0 .. bits - 1; default 0); --rate auto finds it
-  --mix MIX             library (the default) or standard: the scale-factor mix of
-                        the coder that wrote the stream
+  --mix MIX             library or standard: the scale-factor mix of the coder that
+                        wrote the stream (default: the one a WAV or AU file records,
+                        else library)
 
 Detection:
   --detect              tell the rate and packing of INPUT and write no output: the
                         first line of standard output is the verdict (rate=R
                         packing=P [skip-bits=N] margin=M clear|narrow; packing=unknown
-                        when only the rate stands out; or 'cannot tell (why)'),
+                        when only the rate stands out; 'cannot tell (why)'; or
+                        'not G.726: reads as WHAT'),
                         then the readings ranked by their scores;
                         -r or -p limit the verdict to their readings (a stream
                         that clearly reads as another is named so)
@@ -648,13 +653,20 @@ Detection:
   and at 24 and 40 kbit/s the bit offset of the first whole codeword) is decoded
   and scored for how much it sounds like coded audio rather than codec noise,
   from the first 25000 bytes, read on up to a minute while the verdict is not
-  clear. auto decodes only on a clear verdict; otherwise it names the best
+  clear. A stream that plainly is not G.726 (16-bit PCM, text, an Ogg file, ...)
+  is named so ('not G.726: reads as ...') and never decoded by auto.
+  auto decodes only on a clear verdict; otherwise it names the best
   readings and the options that force one. --rate auto alone keeps -p and
   --packing auto alone keeps -r: a stream that plainly reads otherwise is named
   and not decoded. A packing given is decoded as given where the stream does not
   show its own; a default (msb, 32 kbit/s) only where the stream clearly reads
   so. For a WAV or AU file only the two packings of the header's rate are
   scored.
+
+  Decoding a raw stream as told (rate and packing given or defaulted), its first
+  25000 bytes are measured first, and one warning names what they plainly read
+  as instead (PCM, text, no G.726, or clearly another reading and its options).
+  --no-check            decode at once, without that measurement
 
 Other:
   -q, --quiet           print nothing but errors

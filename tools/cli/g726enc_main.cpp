@@ -485,7 +485,8 @@ int main(int argc, char **argv) {
     app.add_option("--raw-rate", o.raw_rate, "the raw samples' rate in Hz")->needs(raw);
     app.add_option("--raw-channels", o.raw_channels, "the raw samples' channels")->needs(raw);
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
-    auto *force = app.add_flag("-f,--force", o.force, "replace an existing OUTPUT of another kind");
+    auto *force =
+        app.add_flag("-f,--force", o.force, "replace an existing OUTPUT, even a recording");
     app.add_flag("-n,--no-clobber", o.no_clobber, "never replace an existing OUTPUT")
         ->excludes(force);
     app.add_flag("--report", o.report,
@@ -503,6 +504,9 @@ Usage:
   --container wav, .au with --container au). Two names are two INPUTs when the
   second is an existing WAV file of audio, not of G.726 (not with --raw). - is
   standard input or output; standard input needs -o or an OUTPUT.
+  A derived name never replaces an existing file; a name given replaces one as >
+  would, but not a WAV, RIFF or AU file; -f replaces any, -n none. A batch that
+  would write one file twice, or over one of its inputs, writes nothing.
 
 Input:
   A WAV file may hold 8, 16, 24 or 32-bit integer, 32 or 64-bit float, A-law or
@@ -519,10 +523,11 @@ Output:
   --container KIND      raw (no header), wav (format tag 0x0045) or au (encodings
                         23, 25, 26; not at 16 kbit/s); without it an OUTPUT named
                         *.wav is a WAV file, *.au or *.snd an AU file, anything else
-                        raw. WAV and AU files record the packing.
-  -f, --force           replace an existing OUTPUT of another kind (a WAV or AU file
-                        by a raw stream, or a file that is neither by one)
-  -n, --no-clobber      never replace an existing OUTPUT
+                        raw. WAV and AU files record the packing, the mix and
+                        the number of samples.
+  -f, --force           replace an existing file at the output's name, whatever
+                        it holds, derived or given
+  -n, --no-clobber      never replace an existing file
   The last byte is completed with silent samples (at most seven), so that every
   input sample is in the stream.
 

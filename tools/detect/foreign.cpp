@@ -11,16 +11,16 @@ namespace {
 // quarter of a second at 8000 16-bit samples a second); no detector
 // verdict is clear on less than a second of any rate either.
 constexpr size_t kMinPcmBytes = 2000;
-// Coded tuning recordings reached 0.18 bits (on 2000 bytes; 0.11 on
-// 25000); 16-bit PCM recordings mostly 2 bits and more.
-constexpr double kMinByteEntropyGap = 0.4;
-// Coded tuning recordings reached 0.22 (scorched3d and lmms sounds at 32
-// kbit/s); 16-bit PCM recordings 1.1 and more, where their first bytes
-// were not silence.
-constexpr double kMinChangeEntropyGap = 0.7;
-// Coded tuning recordings reached 0.14; PCM too loud for the entropy gap
-// (high bytes as varied as low ones) still follows itself in one order.
-constexpr double kMinCorrelationGap = 0.5;
+// The thresholds of the three PCM measures. G.726 of recordings stays far
+// below them (tuning recordings reached 0.18 bits of entropy gap, 0.22 of
+// change entropy gap, 0.14 of correlation gap); G.726 of steady synthetic
+// tones and square waves, whose codewords repeat a few patterns, reached
+// 0.89, 1.17 and 0.81. 16-bit PCM of tuning recordings passed at least one
+// in 387 files of 390 (speech mostly above 2 bits of entropy gap; loud
+// music, whose high bytes vary as much as its low ones, by correlation).
+constexpr double kMinByteEntropyGap = 1.2;
+constexpr double kMinChangeEntropyGap = 1.5;
+constexpr double kMinCorrelationGap = 0.9;
 // Either order's correlation, or share of sign bytes, this much above the
 // other's tells the byte order of a stream that reads as PCM.
 constexpr double kOrderGap = 0.2;

@@ -20,11 +20,12 @@
 //                   closely, or where that does not show, in which more
 //                   high bytes are a quiet signal's 0x00 or 0xFF.
 //
-// G.726 codewords fill both bytes of a pair alike in every rate, packing
-// and alignment, and read as 16-bit samples they follow each other no
-// more in one order than in the other: the guards' thresholds stand at
-// about three times what coded tuning recordings reached (see
-// docs/detector-foreign-streams.md).
+// G.726 codewords of recordings fill both bytes of a pair alike in every
+// rate, packing and alignment, and read as 16-bit samples they follow each
+// other no more in one order than in the other. G.726 of a steady tone or
+// square wave repeats a few codeword patterns that can be lopsided: the
+// PCM thresholds stand above what such streams reached (foreign.cpp; the
+// evaluation is in docs/detector-foreign-streams.md).
 #pragma once
 
 #include <cstddef>

@@ -20,8 +20,7 @@ import subprocess
 import sys
 import zipfile
 
-WAV_TO_8K, OUT = sys.argv[1], sys.argv[2]
-CACHE = os.path.join(OUT, "packages")
+WAV_TO_8K = OUT = CACHE = None  # from the command line
 
 # source: (package, part, class, files relative to the unpacked package)
 KT = "usr/share/ktuberling/sounds/"
@@ -190,4 +189,7 @@ def tts_clips():
     print("%-14s %-10s %-6s %d clips" % ("tts", "tts", "speech", len(names)))
 
 
-main()
+if __name__ == "__main__":
+    WAV_TO_8K, OUT = sys.argv[1], sys.argv[2]
+    CACHE = os.path.join(OUT, "packages")
+    main()
