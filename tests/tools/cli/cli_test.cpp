@@ -243,6 +243,15 @@ TEST(Tools, BadInputsAndOptions) {
         {{kDec, "--detect", (dir / "text.wav").string(), out}, 2, "--detect writes no OUTPUT"},
         {{kEnc, rate_1, out}, 1, "sample rate 1 Hz is out of range (1000 to 768000 Hz)"},
         {{kEnc, rate_1m, out}, 1, "sample rate 1000000 Hz is out of range"},
+        // Option values are checked before the input is opened.
+        {{kEnc, "--raw", "--raw-rate", "0", missing, out}, 2, "--raw-rate must be 1000 to 768000"},
+        {{kEnc, "--raw", "--raw-rate", "768001", missing, out}, 2, "--raw-rate must be"},
+        {{kEnc, "--raw", "--raw-channels", "0", missing, out}, 2, "--raw-channels must be"},
+        {{kDec, "--mix", "odd", missing, out}, 2, "mix must be library or standard"},
+        {{kDec, "--rate", "auto", "--skip-bits", "1", missing, out}, 2, "--skip-bits is what"},
+        // A read error is one, not the end of a file or a bad header.
+        {{kEnc, "/proc/self/mem", out}, 1, "cannot read /proc/self/mem: Input/output error"},
+        {{kDec, "/proc/self/mem", out}, 1, "cannot read /proc/self/mem: Input/output error"},
     };
     for (const Case &c : cases) {
         const RunResult r = run(c.args);
@@ -418,6 +427,26 @@ TEST(Tools, BatchesAndDerivedNames) {
     EXPECT_EQ(in.exit_code, 2);
     EXPECT_NE(in.err.find("standard input needs -o NAME or an OUTPUT"), std::string::npos)
         << in.err;
+}
+
+// A raw stream whose first bytes happen to read as a header is decoded as
+// one with --raw-input.
+TEST(Tools, RawInputWhateverItsFirstBytes) {
+    ScratchDir dir;
+    const std::string stream = (dir / "x.g726").string();
+    ASSERT_EQ(run({kEnc, "-q", kVoice, stream}).exit_code, 0);
+    for (const char *head : {"RIFF", ".snd"}) {
+        std::vector<uint8_t> bytes = read_file(stream);
+        std::copy(head, head + 4, bytes.begin());
+        write_file(dir / "odd.g726", bytes);
+        EXPECT_EQ(
+            run({kDec, "-q", (dir / "odd.g726").string(), (dir / "a.raw").string()}).exit_code, 1)
+            << head;
+        const RunResult r = run({kDec, "-q", "-f", "--raw", "--raw-input",
+                                 (dir / "odd.g726").string(), (dir / "a.raw").string()});
+        EXPECT_EQ(r.exit_code, 0) << head << r.err;
+        EXPECT_EQ(read_file(dir / "a.raw").size(), bytes.size() * 2 * 2) << head;
+    }
 }
 
 // The report is printed when asked for, -q or not, and says "no signal"
