@@ -55,11 +55,11 @@
 #define G726_MC_VERSION_MAJOR 1 /* incompatible interface changes; the SONAME */
 #define G726_MC_VERSION_MINOR 2 /* compatible additions */
 #define G726_MC_VERSION_PATCH 0 /* fixes */
-/* The three as one number for #if: 10100 for 1.1.0. */
+/* The three as one number for #if: 10200 for 1.2.0. */
 #define G726_MC_VERSION_NUMBER \
     (G726_MC_VERSION_MAJOR * 10000 + G726_MC_VERSION_MINOR * 100 + G726_MC_VERSION_PATCH)
 /* clang-format off */
-/* The three as "1.1.0". */
+/* The three as "1.2.0". */
 #define G726_MC_VERSION_STRING                                                    \
     G726_MC_STRINGIFY_(G726_MC_VERSION_MAJOR) "." G726_MC_STRINGIFY_(G726_MC_VERSION_MINOR) \
     "." G726_MC_STRINGIFY_(G726_MC_VERSION_PATCH)
