@@ -226,15 +226,17 @@ no_leftovers "$x" "file size limit"
 
 # Each signal that ends a run removes the temporary file first (and the
 # file a dangling symlink was made to point at), and the tool then dies by
-# it. The input is a FIFO that never ends, so the run is in the middle. The
-# tool runs on its own here (timeout would take the signals itself), with a
-# watchdog that kills it should it hang.
+# it. The input is a FIFO that never ends, fed a little so that the tool
+# has made its temporary file and waits for more in the middle of the run.
+# The tool runs on its own here (timeout would take the signals itself),
+# with a watchdog that kills it should it hang.
 mkfifo "$x/endless"
 exec 7<>"$x/endless"
 ln -s "$x/made-for-link.g726" "$x/dangling.g726"
 start_endless() {  # ENV-OPTION OUTPUT: the tool's pid in $pid
   env "$1" "$enc" -q --raw "$x/endless" "$2" 2>/dev/null &
   pid=$!
+  head -c 8192 /dev/zero >&7
   (sleep 60 </dev/null >/dev/null 2>&1; kill -9 $pid 2>/dev/null) </dev/null >/dev/null 2>&1 &
   watchdog=$!
 }
@@ -246,7 +248,8 @@ stop_watchdog() {
 for sig in INT TERM HUP QUIT PIPE XFSZ USR1 USR2 ALRM; do
   for out in "$x/signalled.g726" "$x/dangling.g726"; do
     start_endless --default-signal "$out"
-    for _ in $(seq 100); do [ -n "$(find "$x" -name '.*.??????')" ] && break; sleep 0.05; done
+    for _ in $(seq 200); do [ -n "$(find "$x" -name '.*.??????')" ] && break; sleep 0.05; done
+    [ -n "$(find "$x" -name '.*.??????')" ] || fail "SIG$sig: no temporary file while the run waits"
     kill -s "$sig" $pid
     wait $pid 2>/dev/null
     rc=$?
