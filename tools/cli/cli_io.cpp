@@ -396,10 +396,11 @@ void Output::open_existing(int fd, const Input &input, const std::string &path) 
     in_place_ = true;
 }
 
-std::optional<std::string> container_of_file(const std::string &path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+namespace {
+
+// What the file open for reading as `fd` holds by its first bytes (see
+// container_kind); closes fd. Nothing when it cannot be read.
+std::optional<std::string> container_of_reader(int fd) {
     if (fd < 0) return std::nullopt;
     unsigned char head[12];
     const ssize_t got = pread(fd, head, sizeof head, 0);
@@ -408,12 +409,9 @@ std::optional<std::string> container_of_file(const std::string &path) {
     return container_kind(head, static_cast<size_t>(got));
 }
 
-// What an open regular file holds by its first bytes (see container_kind),
-// read through the descriptor's own name, so that what is checked is what
-// was opened, or where the system has no such names, through `path` while
-// it still leads to the same file; nothing when it cannot be read.
-namespace {
-
+// The same for an open regular file, read through the descriptor's own
+// name, so that what is checked is what was opened, or where the system has
+// no such names, through `path` while it still leads to the same file.
 std::optional<std::string> container_of_open_file(int fd, const std::string &path,
                                                   const struct stat &st) {
     int reader =
@@ -422,15 +420,16 @@ std::optional<std::string> container_of_open_file(int fd, const std::string &pat
     if (reader < 0 && stat(path.c_str(), &by_name) == 0 && by_name.st_dev == st.st_dev &&
         by_name.st_ino == st.st_ino)
         reader = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (reader < 0) return std::nullopt;
-    unsigned char head[12];
-    const ssize_t got = pread(reader, head, sizeof head, 0);
-    close(reader);
-    if (got <= 0) return std::nullopt;
-    return container_kind(head, static_cast<size_t>(got));
+    return container_of_reader(reader);
 }
 
 }  // namespace
+
+std::optional<std::string> container_of_file(const std::string &path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return container_of_reader(open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+}
 
 void Output::check_replacing(int fd, const struct stat &st, const std::string &path) const {
     if (replacing_.force) return;
