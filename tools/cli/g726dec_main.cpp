@@ -276,8 +276,9 @@ void check_told_reading(StreamInput &in, std::vector<uint8_t> &prefix, int bits,
                         int skip_bits) {
     in.read_to(prefix, kDetectBytes);
     const Detection d = detect_format(prefix.data(), prefix.size());
-    const std::string told = std::to_string(bits * 8) + " kbit/s " + packing_name(packing) +
-                             (skip_bits ? " +" + std::to_string(skip_bits) + " bits" : "");
+    Reading as_told{};
+    as_told.bits = bits, as_told.packing = packing, as_told.align = skip_bits;
+    const std::string told = reading_name(as_told);
     if (!d.foreign.empty()) {
         std::fprintf(stderr,
                      "g726dec: warning: %s: reads as %s, not G.726; decoded as %s as told (the "
