@@ -52,17 +52,6 @@ extern "C" void on_fatal_signal(int sig) {
     std::raise(sig);
 }
 
-std::string directory_of(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 FileIdentity identity_of(const struct stat &st) {
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             S_ISREG(st.st_mode)};
@@ -101,6 +90,17 @@ int descriptor_named(std::string path) {
 }
 
 }  // namespace
+
+std::string directory_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 bool names_a_descriptor(const std::string &path) {
     return descriptor_named(path) >= 0;

@@ -212,6 +212,11 @@ class HeadedInput {
 // not a regular file with something in it that can be read.
 std::optional<std::string> container_of_file(const std::string &path);
 
+// The directory part of a path ("." for a bare name, "/" at the root) and
+// its last part.
+std::string directory_of(const std::string &path);
+std::string base_of(const std::string &path);
+
 // Whether the name leads to a descriptor (/dev/stdout, /dev/fd/N,
 // /proc/self/fd/N, links to them), which an Output writes as it stands.
 bool names_a_descriptor(const std::string &path);

@@ -123,13 +123,9 @@ std::string file_key(const std::string &path) {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0)
         return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (stat(dir.c_str(), &st) == 0)
-        return "name " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + base;
+    if (stat(directory_of(path).c_str(), &st) == 0)
+        return "name " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" +
+               base_of(path);
     return "path " + path;
 }
 
