@@ -4,10 +4,12 @@
 # the tools), and each "$ " command of its indented blocks run in order, in
 # a scratch directory holding the files the commands name, with the tools
 # on PATH and build/release standing for this build. The set-up commands
-# (scripts/*.sh) are the test suite itself and are not run again.
-#   readme_examples_test.sh README INCLUDE_DIR LIB_DIR CC G726ENC G726DEC BUILD_DIR WORKDIR
+# (scripts/*.sh) are the test suite itself and are not run again. In a
+# build without install rules (INSTALLS 0), the installing commands and
+# those that use the installed files are left out.
+#   readme_examples_test.sh README INCLUDE_DIR LIB_DIR CC G726ENC G726DEC BUILD_DIR INSTALLS WORKDIR
 set -euo pipefail
-readme=$1 include=$2 libdir=$3 cc=$4 enc_tool=$5 dec_tool=$6 build=$7 work=$8
+readme=$1 include=$2 libdir=$3 cc=$4 enc_tool=$5 dec_tool=$6 build=$7 installs=$8 work=$9
 source_dir=$(cd "$(dirname "$readme")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
@@ -74,16 +76,18 @@ script="$work/commands.sh"
   echo "export HOME='$files/home' PATH='$files/bin':\"\$PATH\""
   for c in "${commands[@]}"; do
     case $c in bash\ scripts/*) continue ;; esac
+    if [ "$installs" != 1 ]; then case $c in *cmake\ --install* | *HOME/g726*) continue ;; esac; fi
     printf 'echo "+ %s" >&2\n' "${c//\"/\\\"}"
     printf '%s >/dev/null\n' "${c//build\/release/$build}"
   done
 } >"$script"
 bash "$script"
 # What they leave: the files the README names.
-for f in music.g726 camera.wav capture.wav call.al take.g726.wav take.au take-decoded.wav \
-  calls/monday.wav calls/tuesday.wav home/g726/bin/g726enc home/g726/lib/pkgconfig/g726enc.pc \
-  my_gateway; do
+left=(music.g726 camera.wav capture.wav call.al take.g726.wav take.au take-decoded.wav
+  calls/monday.wav calls/tuesday.wav)
+[ "$installs" = 1 ] && left+=(home/g726/bin/g726enc home/g726/lib/pkgconfig/g726enc.pc my_gateway)
+for f in "${left[@]}"; do
   [ -s "$files/$f" ] || { echo "the README's commands left no $f" >&2; exit 1; }
 done
-"$files/my_gateway" <"$work/in.raw" | cmp - "$work/tool.g726"
-echo "README commands: ${#commands[@]} run, and left what they say"
+if [ "$installs" = 1 ]; then "$files/my_gateway" <"$work/in.raw" | cmp - "$work/tool.g726"; fi
+echo "README commands: the ${#commands[@]} it shows run, and left what they say"
