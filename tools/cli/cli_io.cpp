@@ -393,7 +393,6 @@ void Output::open_existing(int fd, const Input &input, const std::string &path) 
         throw tool::Error("cannot write " + name_ + ": " + reason);
     }
     use_descriptor(fd, true);
-    in_place_ = true;
 }
 
 namespace {

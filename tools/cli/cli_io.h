@@ -134,9 +134,6 @@ class Output {
     // this output wrote; only when seekable().
     void patch(uint64_t offset, const std::vector<uint8_t> &bytes);
     bool seekable() const { return seekable_; }
-    // Whether the output is a regular file written in place, which an
-    // interrupted run leaves half written.
-    bool in_place() const { return in_place_; }
     void commit();
     const std::string &name() const { return name_; }
 
@@ -155,7 +152,6 @@ class Output {
     bool owns_fd_ = false;
     uint64_t start_offset_ = 0;
     bool seekable_ = false;
-    bool in_place_ = false;
     bool committed_ = false;
     std::optional<struct stat> replaced_;  // the regular file being replaced
     Replacing replacing_;
