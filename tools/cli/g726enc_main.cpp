@@ -19,10 +19,10 @@
 #include "audio/wav.h"
 #include "cli/cli_io.h"
 #include "cli/options.h"
-#include "codec/g726_standard_mix_encoder.h"
 #include "g726_enc.h"
 #include "streams/codeword_stream.h"
 #include "streams/stream_decoder.h"
+#include "streams/stream_encoder.h"
 
 namespace {
 
@@ -201,90 +201,55 @@ class SampleSource {
     bool done_ = false, partial_frame_ = false, first_raw_ = true, riff_header_ = false;
 };
 
-// The library's encoder, with the repacking and the optional quality check
-// on the stream it produces.
+// The stream encoder, with the optional quality check on the stream it
+// produces.
 class Encoder {
   public:
-    // standard_mix: encode with the sign-magnitude scale-factor mix, with
-    // the core's encoder instead of the library's.
     Encoder(int bits, Packing packing, bool measure, bool standard_mix)
-        : bits_(bits),
-          packing_(packing),
-          measure_(measure),
-          split_(bits, Packing::msb),
-          repack_(bits, packing),
-          decoder_(bits, Packing::msb, 0, standard_mix) {
-        if (standard_mix) standard_.emplace(bits);
-        if (g726_enc_init(&handle_) != G726_ENC_OK) throw tool::Error("out of memory");
-        if (g726_enc_setFormat(handle_, &bits_) != G726_ENC_OK) {
-            g726_enc_deInit(&handle_);
-            throw tool::Error("the encoder refused " + std::to_string(bits_) + "-bit codewords");
-        }
-    }
-    Encoder(const Encoder &) = delete;
-    Encoder &operator=(const Encoder &) = delete;
-    ~Encoder() { g726_enc_deInit(&handle_); }
+        : measure_(measure),
+          stream_(bits, packing, standard_mix),
+          decoder_(bits, packing, 0, standard_mix) {}
 
     // Encodes the samples; returns the bytes of the stream they complete.
-    const std::vector<uint8_t> &encode(const std::vector<int16_t> &samples, bool original = true) {
+    const std::vector<uint8_t> &encode(const std::vector<int16_t> &samples) {
         out_.clear();
-        if (samples.empty()) return out_;
-        if (samples.size() > 0x3FFFFFFF) throw tool::Error("block too large");
-        lib_out_.resize(G726_ENC_OUTPUT_BOUND(samples.size(), bits_));
-        const g726_enc_input in{samples.data(), 0, static_cast<int32_t>(2 * samples.size())};
-        int count = 0;
-        if (standard_) {
-            count = standard_->encode(samples.data(), static_cast<int32_t>(samples.size()),
-                                      lib_out_.data());
-        } else if (g726_enc(handle_, &in, lib_out_.data(), &count) != G726_ENC_OK) {
-            throw tool::Error("encoder failed");
-        }
-        lib_out_.resize(static_cast<size_t>(count));
-        total_samples_ += samples.size();
-        if (measure_ && original)
-            reference_.insert(reference_.end(), samples.begin(), samples.end());
-        if (packing_ == Packing::msb && !measure_) return lib_out_;
-
-        if (measure_) {
-            decoded_.clear();
-            decoder_.decode(lib_out_.data(), lib_out_.size(), decoded_);
-            for (int16_t decoded : decoded_) {
-                if (reference_.empty()) break;
-                quality_.add(reference_.front(), decoded);
-                reference_.pop_front();
-            }
-        }
-        if (packing_ == Packing::msb) return lib_out_;
-        codes_.clear();
-        split_.feed(lib_out_.data(), lib_out_.size(), codes_);
-        for (uint8_t code : codes_) repack_.put(code, out_);
+        stream_.encode(samples.data(), samples.size(), out_);
+        if (measure_) measure(samples);
         return out_;
     }
 
-    // Silent samples that complete the last byte, so that the whole input
-    // is in the stream: at most seven.
-    std::vector<int16_t> padding() const {
-        size_t n = 0;
-        while ((total_samples_ + n) * static_cast<size_t>(bits_) % 8 != 0) ++n;
-        return std::vector<int16_t>(n, 0);
+    // The bytes that complete the stream: the last byte, completed with
+    // silent samples (at most seven), so that the whole input is in it.
+    const std::vector<uint8_t> &finish() {
+        out_.clear();
+        stream_.finish(out_);
+        if (measure_) measure({});
+        return out_;
     }
 
     const QualityMeter &quality() const { return quality_; }
 
   private:
-    int bits_;
-    Packing packing_;
+    // The stream's decoded samples against the input's, as they come; the
+    // padding is not the input's, and is not measured.
+    void measure(const std::vector<int16_t> &samples) {
+        reference_.insert(reference_.end(), samples.begin(), samples.end());
+        decoded_.clear();
+        decoder_.decode(out_.data(), out_.size(), decoded_);
+        for (int16_t decoded : decoded_) {
+            if (reference_.empty()) break;
+            quality_.add(reference_.front(), decoded);
+            reference_.pop_front();
+        }
+    }
+
     bool measure_;
-    void *handle_ = nullptr;
-    std::optional<g726_standard_mix_encoder> standard_;
-    CodewordReader split_;
-    CodewordWriter repack_;
+    StreamEncoder stream_;
     StreamDecoder decoder_;
     QualityMeter quality_;
     std::deque<int16_t> reference_;
-    std::vector<uint8_t> lib_out_, out_, codes_;
+    std::vector<uint8_t> out_;
     std::vector<int16_t> decoded_;
-    size_t total_samples_ = 0;
 };
 
 std::string format_db(double db) {
@@ -426,7 +391,7 @@ int run(const Options &o) {
         bytes += out.size();
         if (!more) break;
     }
-    const std::vector<uint8_t> &tail = encoder.encode(encoder.padding(), false);
+    const std::vector<uint8_t> &tail = encoder.finish();
     output.write(tail);
     bytes += tail.size();
     if (container != Container::raw && !streaming) {

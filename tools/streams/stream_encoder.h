@@ -1,0 +1,48 @@
+// stream_encoder.h - the encoder library behind a small C++ class for the
+// tools: the mirror of StreamDecoder
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "codec/g726_standard_mix_encoder.h"
+#include "streams/codeword_stream.h"
+
+class StreamEncoder {
+  public:
+    // standard_mix: encode with the sign-magnitude scale-factor mix, with
+    // the core's encoder instead of the library's. The library writes most
+    // significant bit first; an lsb stream is repacked from it.
+    StreamEncoder(int bits, Packing packing, bool standard_mix = false);
+    StreamEncoder(const StreamEncoder &) = delete;
+    StreamEncoder &operator=(const StreamEncoder &) = delete;
+    ~StreamEncoder();
+
+    // Appends the bytes of the stream that the samples complete to out.
+    void encode(const int16_t *samples, size_t count, std::vector<uint8_t> &out);
+    // The silent samples that complete the last byte, so that every sample
+    // given is in the stream: 0 .. 7.
+    size_t padding_samples() const;
+    // At the end of the stream: encodes those samples and appends the last
+    // byte, if bits are waiting.
+    void finish(std::vector<uint8_t> &out);
+    // Samples encoded so far, padding included.
+    uint64_t samples() const { return samples_; }
+
+  private:
+    void encode_msb(const int16_t *samples, size_t count, std::vector<uint8_t> &out);
+
+    int bits_;
+    Packing packing_;
+    void *handle_ = nullptr;
+    std::optional<g726_standard_mix_encoder> standard_;
+    struct Repacker {
+        CodewordReader split;
+        CodewordWriter join;
+        std::vector<uint8_t> msb, codes;
+    };
+    std::optional<Repacker> repack_;
+    uint64_t samples_ = 0;
+};
