@@ -68,6 +68,25 @@ std::string samples_record(uint64_t samples) {
     return text;
 }
 
+std::vector<unsigned char> g726_file_header(G726Container container, int bits,
+                                            const std::string &writer, const std::string &packing,
+                                            const std::string &mix,
+                                            std::optional<G726StreamSize> size) {
+    std::string record = writer;
+    record += ' ';
+    record += coding_record(packing, mix);
+    const auto bytes = size ? static_cast<uint32_t>(size->bytes) : 0xFFFFFFFFu;
+    if (container == G726Container::wav) {
+        return wav::coded_header(wav::kFormatG726, bits, 8000, bytes,
+                                 size ? static_cast<uint32_t>(size->samples) : 0xFFFFFFFFu, record);
+    }
+    if (size) {
+        record += ' ';
+        record += samples_record(size->samples);
+    }
+    return au::header_bytes(au::g726_encoding(bits), 8000, bytes, record);
+}
+
 G726FileReader::G726FileReader(std::istream &in) : in_(in) {
     if (in_.peek() == '.') {
         const au::Header h = au::read_header(in_);

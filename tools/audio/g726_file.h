@@ -17,6 +17,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/au.h"
 #include "audio/wav.h"
@@ -75,3 +76,22 @@ std::string coding_record(const std::string &packing, const std::string &mix);
 // The text an AU file records its sample count with: "samples=" and ten
 // digits, so that the header keeps its length when the count is patched in.
 std::string samples_record(uint64_t samples);
+
+enum class G726Container { wav, au };
+
+// The header of a WAV or AU file of an 8000 Hz G.726 stream of `bits`-bit
+// codewords, recording `writer` ("g726enc 1.2.0") and the packing and mix
+// (coding_record). `bytes` of the stream hold `samples` coded samples;
+// nothing for a file whose length is not known when its header is written
+// (one written to a pipe). A header written before the stream and then
+// rewritten with the sizes keeps its length. A WAV file's data of an odd
+// size is followed by a pad byte, which the size does not count.
+struct G726StreamSize {
+    uint64_t bytes = 0, samples = 0;
+};
+std::vector<unsigned char> g726_file_header(G726Container container, int bits,
+                                            const std::string &writer, const std::string &packing,
+                                            const std::string &mix,
+                                            std::optional<G726StreamSize> size);
+// The longest stream a WAV or AU file's 32-bit sizes hold.
+inline constexpr uint64_t kMaxFileStreamBytes = 0xFFFFFFFFu - 1024;

@@ -294,21 +294,14 @@ Container container_of(const Options &o, const std::string &output) {
 }
 
 // The header of a WAV or AU file of `bytes` bytes of the stream holding
-// `samples` coded samples (both unknown when it goes to a pipe), recording
-// the packing and the mix.
+// `samples` coded samples (both unknown when it goes to a pipe).
 std::vector<uint8_t> container_header(Container c, int bits, Packing packing, bool standard_mix,
                                       uint64_t bytes, uint64_t samples, bool unknown_length) {
-    std::string record =
-        "g726enc " G726_ENC_VERSION_STRING " " +
-        coding_record(packing_name(packing), standard_mix ? "standard" : "library");
-    const auto size = unknown_length ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
-    if (c == Container::wav) {
-        return wav::coded_header(wav::kFormatG726, bits, kRate, size,
-                                 unknown_length ? 0xFFFFFFFFu : static_cast<uint32_t>(samples),
-                                 record);
-    }
-    if (!unknown_length) record += " " + samples_record(samples);
-    return au::header_bytes(au::g726_encoding(bits), kRate, size, record);
+    return g726_file_header(c == Container::wav ? G726Container::wav : G726Container::au, bits,
+                            "g726enc " G726_ENC_VERSION_STRING, packing_name(packing),
+                            standard_mix ? "standard" : "library",
+                            unknown_length ? std::nullopt
+                                           : std::optional<G726StreamSize>({bytes, samples}));
 }
 
 // The layout of raw input with --raw, its values checked before any input
@@ -395,7 +388,7 @@ int run(const Options &o) {
     output.write(tail);
     bytes += tail.size();
     if (container != Container::raw && !streaming) {
-        if (bytes > 0xFFFFFFFFu - 1024) throw tool::Error(input.name() + ": too long for the file");
+        if (bytes > kMaxFileStreamBytes) throw tool::Error(input.name() + ": too long for the file");
         if (container == Container::wav && bytes % 2) output.write(std::vector<uint8_t>{0});
         output.patch(0,
                      container_header(container, bits, packing, standard_mix, bytes, total, false));
