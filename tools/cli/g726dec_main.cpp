@@ -113,15 +113,12 @@ class StreamInput {
     std::optional<G726FileReader> file_;
 };
 
-// Reads on while the verdict is not clear, from kDetectBytes up to
-// kDetectMaxBytes (a minute at 40 kbit/s), and gives the last verdict.
+// Reads on while the verdict is not clear (judge_until_clear).
 template <class Judge>
 Detection read_until_clear(StreamInput &in, std::vector<uint8_t> &prefix, Judge &&judge) {
-    for (size_t limit = kDetectBytes;; limit = std::min(4 * limit, kDetectMaxBytes)) {
-        in.read_to(prefix, limit);
-        const Detection d = judge(prefix);
-        if (d.clear || d.outside || prefix.size() < limit || limit == kDetectMaxBytes) return d;
-    }
+    return judge_until_clear(
+        prefix, [&](std::vector<uint8_t> &bytes, size_t limit) { in.read_to(bytes, limit); },
+        judge);
 }
 
 // The verdict on a raw stream. A rate or packing the command line gives
@@ -188,29 +185,8 @@ void print_ranking(const Detection &d) {
     }
 }
 
-// rate=R packing=P [skip-bits=N] margin=M clear|narrow; where the rate
-// stands out but the packing does not, packing=unknown with the rate's
-// margin; else cannot tell (why).
 void print_verdict(const Detection &d) {
-    if (!d.foreign.empty()) {
-        std::printf("not G.726: reads as %s\n", d.foreign.c_str());
-        return;
-    }
-    if (!d.rate_known) {
-        std::printf("cannot tell (%s)\n", d.reason.c_str());
-        return;
-    }
-    const Reading &best = d.ranked.front();
-    const std::string skip =
-        best.align ? " skip-bits=" + std::to_string(best.align) : std::string();
-    if (d.known) {
-        std::printf("rate=%d packing=%s%s margin=%.3f %s\n", best.bits * 8,
-                    packing_name(best.packing), skip.c_str(), d.margin,
-                    d.clear ? "clear" : "narrow");
-    } else {
-        std::printf("rate=%d packing=unknown%s margin=%.3f narrow\n", best.bits * 8, skip.c_str(),
-                    d.rate_margin);
-    }
+    std::printf("%s\n", verdict_line(d).c_str());
 }
 
 // A verdict made on a shorter step of the stream than was read: its

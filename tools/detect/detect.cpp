@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <iterator>
 #include <numbers>
 #include <optional>
@@ -885,4 +886,17 @@ Detection detect_packing(const uint8_t *bytes, size_t size, int bits, const Dete
     return first_clear_step(readings, size, [&](std::vector<Reading> step, size_t step_bytes) {
         return rank_readings(std::move(step), step_bytes, model);
     });
+}
+
+std::string verdict_line(const Detection &d) {
+    if (!d.foreign.empty()) return "not G.726: reads as " + d.foreign;
+    if (!d.rate_known) return "cannot tell (" + d.reason + ")";
+    const Reading &best = d.ranked.front();
+    const std::string skip =
+        best.align ? " skip-bits=" + std::to_string(best.align) : std::string();
+    char margin[32];
+    std::snprintf(margin, sizeof margin, "%.3f", d.known ? d.margin : d.rate_margin);
+    return "rate=" + std::to_string(best.bits * 8) +
+           " packing=" + (d.known ? packing_name(best.packing) : "unknown") + skip +
+           " margin=" + margin + (d.known && d.clear ? " clear" : " narrow");
 }

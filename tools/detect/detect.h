@@ -51,6 +51,7 @@
 // verdict stands: more stream never takes it back.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -245,6 +246,20 @@ Detection limit_verdict(const std::vector<Reading> &all, size_t size,
                         std::optional<Packing> packing = std::nullopt,
                         const DetectorModel &model = kDetectorModel);
 
+// How far a stream is read for its verdict: its first kDetectBytes, then
+// four times as many, and so on up to kDetectMaxBytes, while the verdict is
+// neither clear nor outside a limit; the last verdict stands.
+// read_to(prefix, limit) reads the stream on to `limit` bytes in all (fewer
+// at its end) and judge(prefix) gives the verdict on what was read.
+template <class ReadTo, class Judge>
+Detection judge_until_clear(std::vector<uint8_t> &prefix, ReadTo &&read_to, Judge &&judge) {
+    for (size_t limit = kDetectBytes;; limit = std::min(4 * limit, kDetectMaxBytes)) {
+        read_to(prefix, limit);
+        Detection d = judge(prefix);
+        if (d.clear || d.outside || prefix.size() < limit || limit == kDetectMaxBytes) return d;
+    }
+}
+
 // A width or packing that is only assumed (a command line's default beside
 // an auto option), not given: unlike a limit, it must be shown. `d` is the
 // verdict on all readings; it stays clear only when its reading has the
@@ -287,3 +302,9 @@ inline int cut_alignment(int bits, size_t cut) {
 
 // "32 kbit/s lsb", "24 kbit/s msb +2 bits"
 std::string reading_name(const Reading &r);
+
+// The verdict in one line: "rate=R packing=P [skip-bits=N] margin=M
+// clear|narrow"; where the rate stands out but the packing does not,
+// packing=unknown with the rate's margin; else "cannot tell (why)", or
+// "not G.726: reads as ..." for a stream that plainly is something else.
+std::string verdict_line(const Detection &d);
