@@ -13,6 +13,8 @@ if [ "${1:-}" != tools ]; then
     binutils clang clang-format libclang-rt-14-dev libgtest-dev libbenchmark-dev valgrind
     g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf g++-mipsel-linux-gnu
     g++-i686-linux-gnu qemu-user g++-mingw-w64-x86-64-posix libc++-14-dev libc++abi-14-dev
+    python3-dev python3-numpy python3-pytest python3-venv python3-setuptools python3-wheel
+    pybind11-dev
   )
 fi
 

@@ -1,0 +1,129 @@
+// coders.h - the coders as Python sees them: one-shot functions, streaming
+// encoder and decoder objects, and groups of channels
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "streams/stream_decoder.h"
+#include "streams/stream_encoder.h"
+
+namespace g726py {
+
+namespace py = pybind11;
+
+// Calls that code at least this many samples or bytes let other Python
+// threads run meanwhile; shorter ones are over before the hand-over would be.
+inline constexpr size_t kReleaseGilFrom = 4096;
+
+// One coder object is one stream: a second thread calling it while a call
+// runs (the GIL released) is refused instead of racing on the stream.
+class InUse {
+  public:
+    class Guard {
+      public:
+        Guard(InUse &owner, const char *kind);
+        ~Guard() { owner_.busy_.store(false, std::memory_order_release); }
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+
+      private:
+        InUse &owner_;
+    };
+
+  private:
+    std::atomic<bool> busy_{false};
+};
+
+py::bytes encode(py::handle samples, py::handle bits, py::handle packing, py::handle mix);
+py::array decode(py::handle data, py::handle bits, py::handle packing, py::handle mix,
+                 py::handle skip_bits);
+
+class Encoder {
+  public:
+    Encoder(py::handle bits, py::handle packing, py::handle mix);
+    py::bytes encode(py::handle block);
+    py::bytes flush();
+    void close();
+    int bits() const { return bits_; }
+    const char *packing() const;
+    const char *mix() const { return standard_mix_ ? "standard" : "library"; }
+    uint64_t samples() const { return samples_; }
+    bool closed() const { return !stream_; }
+
+  private:
+    StreamEncoder &stream(const char *call);
+
+    int bits_;
+    Packing packing_;
+    bool standard_mix_;
+    std::optional<StreamEncoder> stream_;
+    bool flushed_ = false;
+    uint64_t samples_ = 0;
+    std::vector<uint8_t> out_;
+    InUse in_use_;
+};
+
+class Decoder {
+  public:
+    Decoder(py::handle bits, py::handle packing, py::handle mix, py::handle skip_bits);
+    py::array decode(py::handle block);
+    py::array flush();
+    void close();
+    int bits() const { return bits_; }
+    const char *packing() const;
+    const char *mix() const { return standard_mix_ ? "standard" : "library"; }
+    int skip_bits() const { return skip_bits_; }
+    bool closed() const { return !stream_; }
+
+  private:
+    StreamDecoder &stream(const char *call);
+
+    int bits_;
+    Packing packing_;
+    bool standard_mix_;
+    int skip_bits_;
+    std::optional<StreamDecoder> stream_;
+    bool flushed_ = false;
+    InUse in_use_;
+};
+
+class Group {
+  public:
+    Group(py::handle channels, py::handle bits, bool decode, py::handle packing, py::handle mix);
+    ~Group();
+    Group(const Group &) = delete;
+    Group &operator=(const Group &) = delete;
+
+    py::object code(py::handle frame, py::handle restart, int channels_axis, bool return_counts);
+    void close();
+    int channels() const { return channels_; }
+    int bits() const { return bits_; }
+    bool decoding() const { return decode_; }
+    const char *packing() const;
+    bool closed() const { return handle_ == nullptr; }
+
+  private:
+    std::vector<unsigned char> restart_flags(py::handle restart) const;
+
+    int channels_, bits_;
+    bool decode_;
+    Packing packing_;
+    void *handle_ = nullptr;
+    // Per channel: the bits its stream has left unfinished (an encoder's
+    // part of a byte, a decoder's part of a codeword), from which the
+    // counts of a call follow before it is made; and restarts asked for
+    // with an empty frame, made with the next.
+    std::vector<uint8_t> pending_bits_, restart_pending_;
+    std::vector<const void *> in_;
+    std::vector<void *> out_;
+    std::vector<int> counts_;
+    InUse in_use_;
+};
+
+}  // namespace g726py
