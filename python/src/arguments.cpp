@@ -10,8 +10,7 @@ namespace {
 
 std::string shape_text(const py::array &a) {
     std::string text = "(";
-    for (py::ssize_t i = 0; i < a.ndim(); ++i)
-        text += (i ? ", " : "") + std::to_string(a.shape(i));
+    for (py::ssize_t i = 0; i < a.ndim(); ++i) text += (i ? ", " : "") + std::to_string(a.shape(i));
     return text + (a.ndim() == 1 ? ",)" : ")");
 }
 
@@ -25,9 +24,9 @@ py::module_ numpy() {
 
 void require_one_dimension(const py::array &a, const char *what, const char *items) {
     if (a.ndim() != 1)
-        throw py::value_error(std::string(what) + " must be a 1-D array of " + items + ", not " +
-                              (a.ndim() == 0 ? std::string("a scalar")
-                                             : "an array of shape " + shape_text(a)));
+        throw py::value_error(
+            std::string(what) + " must be a 1-D array of " + items + ", not " +
+            (a.ndim() == 0 ? std::string("a scalar") : "an array of shape " + shape_text(a)));
 }
 
 template <class T>
@@ -58,8 +57,7 @@ std::string described(py::handle obj) {
     if (py::isinstance<py::array>(obj))
         return dtype_name(py::reinterpret_borrow<py::array>(obj)) + " array";
     if (PyMemoryView_Check(obj.ptr()))
-        return "memoryview of format '" +
-               py::str(obj.attr("format")).cast<std::string>() + "'";
+        return "memoryview of format '" + py::str(obj.attr("format")).cast<std::string>() + "'";
     return py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>();
 }
 
@@ -75,8 +73,9 @@ View<int16_t> samples_of(py::handle obj, const char *what) {
             std::string message = prefix + "a " + dtype_name(a) + " array";
             if (a.dtype().kind() == 'f' && numpy().attr("isnan")(a).attr("any")().cast<bool>())
                 message += " holding NaN";
-            throw py::type_error(message + " (convert it with .astype(numpy.int16) once it is "
-                                           "scaled to -32768 .. 32767)");
+            throw py::type_error(message +
+                                 " (convert it with .astype(numpy.int16) once it is "
+                                 "scaled to -32768 .. 32767)");
         }
         // Another byte order or a strided view: one copy in this host's order.
         return view_of<int16_t>(py::array_t<int16_t, py::array::c_style | py::array::forcecast>(a));
@@ -89,9 +88,8 @@ View<int16_t> samples_of(py::handle obj, const char *what) {
         if (info.itemsize != 2 || !native_int16_format(info.format))
             throw py::type_error(prefix + described(obj));
         if (info.strides[0] != 2)
-            return view_of<int16_t>(
-                py::array_t<int16_t, py::array::c_style | py::array::forcecast>(
-                    numpy().attr("asarray")(obj)));
+            return view_of<int16_t>(py::array_t<int16_t, py::array::c_style | py::array::forcecast>(
+                numpy().attr("asarray")(obj)));
         v.data = static_cast<const int16_t *>(info.ptr);
         v.size = static_cast<size_t>(info.shape[0]);
         v.owner = py::reinterpret_borrow<py::object>(obj);
@@ -120,8 +118,9 @@ View<int16_t> samples_of(py::handle obj, const char *what) {
 }
 
 View<uint8_t> bytes_of(py::handle obj, const char *what) {
-    const std::string prefix = std::string(what) + " must be bytes, bytearray, memoryview or a "
-                                                   "uint8 array, not ";
+    const std::string prefix = std::string(what) +
+                               " must be bytes, bytearray, memoryview or a "
+                               "uint8 array, not ";
     if (py::isinstance<py::array>(obj)) {
         auto a = py::reinterpret_borrow<py::array>(obj);
         require_one_dimension(a, what, "bytes");

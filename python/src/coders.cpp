@@ -155,8 +155,7 @@ void Decoder::close() {
     stream_.reset();
 }
 
-Group::Group(py::handle channels, py::handle bits, bool decode, py::handle packing,
-             py::handle mix)
+Group::Group(py::handle channels, py::handle bits, bool decode, py::handle packing, py::handle mix)
     : channels_(small_int_of(channels, "channels", G726_MC_MAX_CHANNELS + 1)),
       bits_(bits_of(bits)),
       decode_(decode),
@@ -170,8 +169,8 @@ Group::Group(py::handle channels, py::handle bits, bool decode, py::handle packi
         throw py::value_error(
             "encoding groups write msb only; encode an lsb channel with its own Encoder");
     if (g726_mc_init(&handle_, channels_) != G726_MC_OK) throw std::bad_alloc();
-    const int format = bits_ | (decode_ ? G726_MC_DECODE : 0) |
-                       (packing_ == Packing::lsb ? G726_MC_LSB_FIRST : 0);
+    const int format =
+        bits_ | (decode_ ? G726_MC_DECODE : 0) | (packing_ == Packing::lsb ? G726_MC_LSB_FIRST : 0);
     if (g726_mc_setFormat(handle_, &format) != G726_MC_OK) {
         g726_mc_deInit(&handle_);
         throw py::value_error("the group library refused the format");
@@ -219,9 +218,10 @@ py::object Group::code(py::handle frame, py::handle restart, int channels_axis,
     InUse::Guard guard(in_use_, "Group");
     if (!handle_) throw py::value_error("code() on a closed Group");
     if (channels_axis != 0 && channels_axis != 1)
-        throw py::value_error("channels_axis must be 0 (a row per channel) or 1 (a column per "
-                              "channel), not " +
-                              std::to_string(channels_axis));
+        throw py::value_error(
+            "channels_axis must be 0 (a row per channel) or 1 (a column per "
+            "channel), not " +
+            std::to_string(channels_axis));
     const char *items = decode_ ? "bytes (uint8)" : "int16 samples";
     py::array a;
     if (py::isinstance<py::array>(frame)) {
@@ -245,9 +245,8 @@ py::object Group::code(py::handle frame, py::handle restart, int channels_axis,
     const bool right_type = decode_ ? a.dtype().kind() == 'u' && a.itemsize() == 1
                                     : a.dtype().kind() == 'i' && a.itemsize() == 2;
     if (!right_type)
-        throw py::type_error(std::string("frame must be ") + items + ", not a " +
-                             described(a) + " (this group " +
-                             (decode_ ? "decodes" : "encodes") + ")");
+        throw py::type_error(std::string("frame must be ") + items + ", not a " + described(a) +
+                             " (this group " + (decode_ ? "decodes" : "encodes") + ")");
     if (a.ndim() != 2)
         throw py::value_error("frame must be 2-D (channels x samples or samples x channels), not " +
                               std::to_string(a.ndim()) + "-D");
@@ -256,8 +255,8 @@ py::object Group::code(py::handle frame, py::handle restart, int channels_axis,
     if (a.shape(channels_axis) != channels_)
         throw py::value_error("frame has " + std::to_string(a.shape(channels_axis)) + " " +
                               (channels_axis == 0 ? "rows" : "columns") + " for a group of " +
-                              std::to_string(channels_) + " channels (channels_axis=" +
-                              std::to_string(channels_axis) + ")");
+                              std::to_string(channels_) +
+                              " channels (channels_axis=" + std::to_string(channels_axis) + ")");
     const py::ssize_t length = a.shape(other_axis);
     if (length > G726_MC_MAX_LENGTH)
         throw py::value_error("frame is longer than a group codes in one call (" +
@@ -300,8 +299,8 @@ py::object Group::code(py::handle frame, py::handle restart, int channels_axis,
         if (!planar && !interleaved) {
             a = channels_axis == 0
                     ? py::array(py::module_::import("numpy").attr("ascontiguousarray")(a))
-                    : py::array(py::module_::import("numpy").attr("ascontiguousarray")(
-                          a.attr("T")));
+                    : py::array(
+                          py::module_::import("numpy").attr("ascontiguousarray")(a.attr("T")));
             channels_axis = 0;
         }
         const bool use_planar = planar || !interleaved;
@@ -316,14 +315,17 @@ py::object Group::code(py::handle frame, py::handle restart, int channels_axis,
         for (size_t c = 0; c < n; ++c) restarts[c] |= restart_pending_[c];
         const bool any_restart =
             std::any_of(restarts.begin(), restarts.end(), [](unsigned char r) { return r != 0; });
-        const g726_mc_frame f{use_planar ? in_.data() : nullptr, use_planar ? nullptr : base,
-                              out_.data(), counts_.data(), any_restart ? restarts.data() : nullptr,
+        const g726_mc_frame f{use_planar ? in_.data() : nullptr,
+                              use_planar ? nullptr : base,
+                              out_.data(),
+                              counts_.data(),
+                              any_restart ? restarts.data() : nullptr,
                               static_cast<int32_t>(length)};
         int result = G726_MC_OK;
         coding(n * static_cast<size_t>(length), [&] { result = g726_mc(handle_, &f); });
         if (result != G726_MC_OK)
-            throw py::value_error("the group library refused the frame (" +
-                                  std::to_string(result) + ")");
+            throw py::value_error("the group library refused the frame (" + std::to_string(result) +
+                                  ")");
         for (size_t c = 0; c < n; ++c) {
             if (counts_[c] != expected[c])
                 throw std::logic_error("a channel's count is not the one its bits foretold");

@@ -59,7 +59,8 @@ data is bytes, bytearray, memoryview or a 1-D uint8 array. skip_bits
 (0 .. bits - 1) are the bits before the first whole codeword of a stream
 cut inside one, as Verdict.skip_bits tells.)");
 
-    py::class_<g726py::Encoder> encoder(m, "Encoder", R"(A G.726 encoder for one stream, fed block by block.
+    py::class_<g726py::Encoder> encoder(m, "Encoder",
+                                        R"(A G.726 encoder for one stream, fed block by block.
 
 Encoder(bits=4, *, packing="msb", mix="library"). encode(block) returns the
 bytes the block completes; the bits of an unfinished byte wait for the next
@@ -82,15 +83,16 @@ silent samples and ends the stream. Usable as a context manager.)");
     encoder.def_property_readonly("closed", &g726py::Encoder::closed);
     as_context_manager(encoder);
 
-    py::class_<g726py::Decoder> decoder(m, "Decoder", R"(A G.726 decoder for one stream, fed block by block.
+    py::class_<g726py::Decoder> decoder(m, "Decoder",
+                                        R"(A G.726 decoder for one stream, fed block by block.
 
 Decoder(bits, *, packing="msb", mix="library", skip_bits=0). decode(block)
 returns the int16 samples of the codewords the block completes; the bits of
 an unfinished codeword wait for the next block, as with the C library's
 handle. flush() returns what a stream read with skip_bits still holds, and
 ends the stream. Usable as a context manager.)");
-    decoder.def(py::init<py::handle, py::handle, py::handle, py::handle>(), "bits"_a,
-                py::kw_only(), "packing"_a = "msb", "mix"_a = "library", "skip_bits"_a = 0);
+    decoder.def(py::init<py::handle, py::handle, py::handle, py::handle>(), "bits"_a, py::kw_only(),
+                "packing"_a = "msb", "mix"_a = "library", "skip_bits"_a = 0);
     decoder.def("decode", &g726py::Decoder::decode, "block"_a,
                 "Decodes bytes; returns the int16 samples of the codewords they complete.");
     decoder.def("flush", &g726py::Decoder::flush,
@@ -105,7 +107,8 @@ ends the stream. Usable as a context manager.)");
     decoder.def_property_readonly("closed", &g726py::Decoder::closed);
     as_context_manager(decoder);
 
-    py::class_<g726py::Group> group(m, "Group", R"(A group of channels coded together, a frame of each per call.
+    py::class_<g726py::Group> group(m, "Group",
+                                    R"(A group of channels coded together, a frame of each per call.
 
 Group(channels, bits, decode=False, *, packing="msb", mix="library"), with
 the many-channel library: the same bytes and samples as an Encoder or

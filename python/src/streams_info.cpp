@@ -52,7 +52,8 @@ Detection judged(const View<uint8_t> &in, Judge &&judge) {
         prefix,
         [&](std::vector<uint8_t> &bytes, size_t limit) {
             const size_t end = std::min(limit, in.size);
-            if (end > bytes.size()) bytes.insert(bytes.end(), in.data + bytes.size(), in.data + end);
+            if (end > bytes.size())
+                bytes.insert(bytes.end(), in.data + bytes.size(), in.data + end);
         },
         judge);
 }
@@ -131,8 +132,8 @@ py::bytes file_header(const std::string &container, int bits, const std::string 
         throw py::value_error("the stream is too long for a WAV or AU file (" +
                               std::to_string(bytes) + " bytes)");
     const std::vector<unsigned char> header =
-        g726_file_header(container == "wav" ? G726Container::wav : G726Container::au, bits,
-                         writer, packing, mix, G726StreamSize{bytes, samples});
+        g726_file_header(container == "wav" ? G726Container::wav : G726Container::au, bits, writer,
+                         packing, mix, G726StreamSize{bytes, samples});
     return {reinterpret_cast<const char *>(header.data()), header.size()};
 }
 

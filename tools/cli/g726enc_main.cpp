@@ -297,11 +297,11 @@ Container container_of(const Options &o, const std::string &output) {
 // `samples` coded samples (both unknown when it goes to a pipe).
 std::vector<uint8_t> container_header(Container c, int bits, Packing packing, bool standard_mix,
                                       uint64_t bytes, uint64_t samples, bool unknown_length) {
-    return g726_file_header(c == Container::wav ? G726Container::wav : G726Container::au, bits,
-                            "g726enc " G726_ENC_VERSION_STRING, packing_name(packing),
-                            standard_mix ? "standard" : "library",
-                            unknown_length ? std::nullopt
-                                           : std::optional<G726StreamSize>({bytes, samples}));
+    return g726_file_header(
+        c == Container::wav ? G726Container::wav : G726Container::au, bits,
+        "g726enc " G726_ENC_VERSION_STRING, packing_name(packing),
+        standard_mix ? "standard" : "library",
+        unknown_length ? std::nullopt : std::optional<G726StreamSize>({bytes, samples}));
 }
 
 // The layout of raw input with --raw, its values checked before any input
@@ -388,7 +388,8 @@ int run(const Options &o) {
     output.write(tail);
     bytes += tail.size();
     if (container != Container::raw && !streaming) {
-        if (bytes > kMaxFileStreamBytes) throw tool::Error(input.name() + ": too long for the file");
+        if (bytes > kMaxFileStreamBytes)
+            throw tool::Error(input.name() + ": too long for the file");
         if (container == Container::wav && bytes % 2) output.write(std::vector<uint8_t>{0});
         output.patch(0,
                      container_header(container, bits, packing, standard_mix, bytes, total, false));

@@ -13,8 +13,8 @@ StreamEncoder::StreamEncoder(int bits, Packing packing, bool standard_mix)
     if (bits < 2 || bits > 5)
         throw tool::Error("the encoder refused " + std::to_string(bits) + "-bit codewords");
     if (packing == Packing::lsb)
-        repack_.emplace(Repacker{CodewordReader(bits, Packing::msb), CodewordWriter(bits, packing),
-                                 {}, {}});
+        repack_.emplace(
+            Repacker{CodewordReader(bits, Packing::msb), CodewordWriter(bits, packing), {}, {}});
     if (standard_mix) {
         standard_.emplace(bits);
         return;
