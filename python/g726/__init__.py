@@ -9,11 +9,12 @@ files) or ``"lsb"`` first (RFC 3551: most RTP peers, IP cameras, AU files).
 decoder) or ``"standard"`` (the sign-magnitude rule of G.726's block
 diagram, for coders that follow it).
 
-    >>> import numpy, g726
-    >>> pcm = (1000 * numpy.sin(numpy.arange(800) / 5)).astype(numpy.int16)
-    >>> data = g726.encode(pcm, 4)            # 32 kbit/s: 400 bytes
-    >>> back = g726.decode(data, 4)           # 800 samples
-    >>> verdict = g726.detect(unknown_bytes)  # rate, packing, clear or not
+    import numpy, g726
+    pcm = (1000 * numpy.sin(numpy.arange(800) / 5)).astype(numpy.int16)
+    data = g726.encode(pcm, 4)             # 32 kbit/s: 400 bytes
+    back = g726.decode(data, 4)            # 800 samples
+    verdict = g726.detect(data)            # rate, packing, clear or not
+    clip = g726.read("camera.au")          # a G.726 file, decoded with .decode()
 
 Everything here is exactly what the C libraries and the g726enc and g726dec
 tools give for the same input. Calls on long input let other threads run;
