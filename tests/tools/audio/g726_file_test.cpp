@@ -86,6 +86,133 @@ TEST(G726File, WhatTheWritersWriteReadsBack) {
     }
 }
 
+uint32_t le(const Bytes &b, size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | b.at(at + static_cast<size_t>(i));
+    return v;
+}
+
+std::string text_at(const Bytes &b, size_t at, size_t n) {
+    if (at + n > b.size()) return "(past the end)";
+    return std::string(reinterpret_cast<const char *>(b.data()) + at, n);
+}
+
+uint32_t be32(const Bytes &b, size_t at) {
+    return uint32_t{b.at(at)} << 24 | uint32_t{b.at(at + 1)} << 16 | uint32_t{b.at(at + 2)} << 8 |
+           b.at(at + 3);
+}
+
+// Every field of the headers the writers write, read back by hand from the
+// bytes (not with the project's readers, which would accept some wrong
+// values): the sizes must add up to the file, and the rates to the width.
+TEST(G726File, HeaderFieldsByHand) {
+    for (int bits = 2; bits <= 5; ++bits) {
+        SCOPED_TRACE(bits);
+        const Bytes data = some_data(101);
+        Bytes file = with_data(g726_file_header(G726Container::wav, bits, "g726enc 1.2.0", "lsb",
+                                                "standard", G726StreamSize{101, 400}),
+                               data);
+        file.push_back(0);  // the pad byte after odd data
+        EXPECT_EQ(text_at(file, 0, 4), "RIFF");
+        EXPECT_EQ(le(file, 4, 4), file.size() - 8);
+        EXPECT_EQ(text_at(file, 8, 8), "WAVEfmt ");
+        const uint32_t fmt_size = le(file, 16, 4);
+        EXPECT_EQ(fmt_size, 18u);
+        EXPECT_EQ(le(file, 20, 2), 0x45u);                                // G.726
+        EXPECT_EQ(le(file, 22, 2), 1u);                                   // mono
+        EXPECT_EQ(le(file, 24, 4), 8000u);                                // samples a second
+        EXPECT_EQ(le(file, 28, 4), 1000u * static_cast<uint32_t>(bits));  // bytes a second
+        EXPECT_EQ(le(file, 32, 2), static_cast<uint32_t>(bits));          // block: 8 codewords
+        EXPECT_EQ(le(file, 34, 2), static_cast<uint32_t>(bits));          // bits a sample
+        EXPECT_EQ(le(file, 36, 2), 0u);                                   // no extra bytes
+        size_t at = 20 + fmt_size;
+        EXPECT_EQ(text_at(file, at, 4), "fact");
+        EXPECT_EQ(le(file, at + 4, 4), 4u);
+        EXPECT_EQ(le(file, at + 8, 4), 400u);
+        at += 12;
+        EXPECT_EQ(text_at(file, at, 4), "LIST");
+        const uint32_t list = le(file, at + 4, 4);
+        EXPECT_EQ(list % 2, 0u);
+        const std::string info = text_at(file, at + 8, list);
+        EXPECT_EQ(info.substr(0, 8), "INFOICMT");
+        const uint32_t text = le(file, at + 16, 4);
+        EXPECT_EQ(info.substr(12, text),
+                  std::string("g726enc 1.2.0 packing=lsb mix=standard") + '\0');
+        at += 8 + list;
+        EXPECT_EQ(text_at(file, at, 4), "data");
+        EXPECT_EQ(le(file, at + 4, 4), 101u);
+        EXPECT_EQ(text_at(file, at + 8, 101), as_text(data));
+        EXPECT_EQ(file.size(), at + 8 + 101 + 1);
+    }
+    for (int bits = 3; bits <= 5; ++bits) {
+        SCOPED_TRACE(bits);
+        const Bytes file = g726_file_header(G726Container::au, bits, "g726enc 1.2.0", "msb",
+                                            "library", G726StreamSize{300, 2000});
+        EXPECT_EQ(text_at(file, 0, 4), ".snd");
+        const uint32_t offset = be32(file, 4);
+        EXPECT_EQ(offset, file.size());
+        EXPECT_EQ(offset % 8, 0u);
+        EXPECT_EQ(be32(file, 8), 300u);
+        EXPECT_EQ(be32(file, 12), bits == 4 ? 23u : bits == 3 ? 25u : 26u);
+        EXPECT_EQ(be32(file, 16), 8000u);
+        EXPECT_EQ(be32(file, 20), 1u);
+        const std::string info = text_at(file, 24, file.size() - 24);
+        EXPECT_EQ(info.substr(0, info.find('\0')),
+                  "g726enc 1.2.0 packing=msb mix=library samples=0000002000");
+    }
+    // The information field ends in a NUL even when the text fills a
+    // multiple of eight bytes.
+    for (const std::string text : {"", "1234567", "12345678", "1234567812345678"}) {
+        const Bytes h = au::header_bytes(au::kEncodingG721, 8000, 0, text);
+        ASSERT_GE(h.size(), 24 + text.size() + 1) << text;
+        EXPECT_EQ(h.at(24 + text.size()), 0) << text;
+        EXPECT_EQ(be32(h, 4), h.size()) << text;
+    }
+    // The headers of decoded output: 16-bit PCM and G.711.
+    const Bytes pcm = wav::pcm16_header(8000, 1, 1001);
+    EXPECT_EQ(le(pcm, 4, 4), pcm.size() - 8 + 2002);
+    EXPECT_EQ(le(pcm, 20, 2), 1u);
+    EXPECT_EQ(le(pcm, 28, 4), 16000u);
+    EXPECT_EQ(le(pcm, 32, 2), 2u);
+    EXPECT_EQ(le(pcm, 34, 2), 16u);
+    EXPECT_EQ(le(pcm, pcm.size() - 4, 4), 2002u);
+    const Bytes alaw = wav::coded_header(wav::kFormatAlaw, 8, 8000, 1001, 1001);
+    EXPECT_EQ(le(alaw, 4, 4), alaw.size() - 8 + 1002);  // and the pad byte
+    EXPECT_EQ(le(alaw, 20, 2), 6u);
+    EXPECT_EQ(le(alaw, 28, 4), 8000u);
+    EXPECT_EQ(le(alaw, 32, 2), 1u);
+    EXPECT_EQ(le(alaw, 34, 2), 8u);
+    EXPECT_EQ(le(alaw, alaw.size() - 4, 4), 1001u);
+}
+
+// A LIST chunk whose first entry has an odd size: the pad byte after it
+// is skipped, and the comment after it found.
+TEST(G726File, CommentAfterAnOddSizedEntry) {
+    Bytes h = wav::coded_header(wav::kFormatG726, 4, 8000, 8, 16);
+    h.erase(h.end() - 8, h.end());  // the data chunk goes after the LIST chunk
+    const std::string comment = "packing=lsb mix=standard";
+    Bytes list = {'I', 'N', 'F', 'O', 'I', 'N', 'A',
+                  'M', 3,   0,   0,   0,   'a', 'b',
+                  0,   0,   'I', 'C', 'M', 'T', static_cast<uint8_t>(comment.size() + 1),
+                  0,   0,   0};
+    list.insert(list.end(), comment.begin(), comment.end());
+    list.push_back(0);
+    if (list.size() % 2) list.push_back(0);
+    const Bytes list_header = {'L', 'I', 'S', 'T', static_cast<uint8_t>(list.size()), 0, 0, 0};
+    h.insert(h.end(), list_header.begin(), list_header.end());
+    h.insert(h.end(), list.begin(), list.end());
+    const Bytes data_header = {'d', 'a', 't', 'a', 8, 0, 0, 0};
+    h.insert(h.end(), data_header.begin(), data_header.end());
+    const uint32_t riff = static_cast<uint32_t>(h.size() + 8 - 8);
+    for (int i = 0; i < 4; ++i)
+        h[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
+    std::istringstream in(as_text(with_data(h, some_data(8))));
+    G726FileReader reader(in);
+    EXPECT_EQ(reader.recorded_packing(), "lsb");
+    EXPECT_EQ(reader.recorded_mix(), "standard");
+    EXPECT_EQ(read_all(reader), some_data(8));
+}
+
 // Files from elsewhere: tag 0x0064, no recorded packing, a chunk after the
 // data, or a header that promises more data than there is.
 TEST(G726File, OtherWritersFiles) {
@@ -141,7 +268,7 @@ Bytes au_file(uint32_t offset, uint32_t encoding, uint32_t rate, uint32_t channe
 
 Bytes without_data_chunk() {
     Bytes h = wav::coded_header(wav::kFormatG726, 4, 8000, 8, 16);
-    h.resize(h.size() - 8);
+    h.erase(h.end() - 8, h.end());
     return h;
 }
 
