@@ -10,9 +10,10 @@
 // one run of eight three-byte values, spread into lanes by one byte shuffle.
 // The loops take the pole products out of the vector again (see
 // g726_avx2_predictor). Everything else is the portable code, with LZCNT
-// for its bit lengths. Only g726_loops_avx2.cpp includes this, and it is
-// compiled for AVX2 through function attributes only, so the rest of the
-// library stays baseline x86-64.
+// for its bit lengths. The AVX2 loops (g726_encode_loops_avx2.cpp,
+// g726_decode_loops_avx2.cpp) and the AVX2 lane operations use this; all
+// of it is compiled for AVX2 through function attributes only, so the rest
+// of the library stays baseline x86-64.
 #pragma once
 
 #include <immintrin.h>
