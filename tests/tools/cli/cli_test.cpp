@@ -70,34 +70,39 @@ TEST(Tools, RoundTripAtEveryRate) {
         int rate;
         double whole, segmental;
     };
-    for (const Floor f :
-         {Floor{16, 11, 12}, Floor{24, 14, 17}, Floor{32, 19, 22}, Floor{40, 19, 25}}) {
-        const std::string stream = (dir / "voice.g726").string(),
-                          decoded = (dir / "voice.wav").string();
-        const RunResult enc =
-            run({kEnc, "--report", "--rate", std::to_string(f.rate), kVoice, stream});
-        ASSERT_EQ(enc.exit_code, 0) << enc.err;
-        const size_t bits = static_cast<size_t>(f.rate / 8);
-        size_t padded = original.size();
-        while (padded * bits % 8) ++padded;
-        EXPECT_EQ(read_file(stream).size(), padded * bits / 8) << f.rate;
-        EXPECT_NE(enc.err.find("SNR"), std::string::npos);
-        const RunResult dec =
-            run({kDec, "-q", "-f", "--rate", std::to_string(f.rate), stream, decoded});
-        ASSERT_EQ(dec.exit_code, 0) << dec.err;
-        EXPECT_TRUE(dec.err.empty());
-        const std::vector<int16_t> back = pcm16_samples(read_file(decoded));
-        ASSERT_GE(back.size(), original.size());
-        ASSERT_LE(back.size(), original.size() + 7);  // the padding that completes the last byte
-        const Snr q = snr(original, back);
-        EXPECT_GT(q.whole, f.whole) << f.rate;
-        EXPECT_GT(q.segmental, f.segmental) << f.rate;
-        // The tool's own report agrees with this measurement.
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "SNR %.1f dB, segmental SNR %.1f dB", q.whole,
-                      q.segmental);
-        EXPECT_NE(enc.err.find(expected), std::string::npos) << enc.err << " vs " << expected;
-    }
+    // Either mix; the report decodes with the mix the stream was written
+    // with, as g726dec does when told.
+    for (const char *mix : {"library", "standard"})
+        for (const Floor f :
+             {Floor{16, 11, 12}, Floor{24, 14, 17}, Floor{32, 19, 22}, Floor{40, 19, 25}}) {
+            SCOPED_TRACE(mix);
+            const std::string stream = (dir / "voice.g726").string(),
+                              decoded = (dir / "voice.wav").string();
+            const RunResult enc = run({kEnc, "-f", "--report", "--mix", mix, "--rate",
+                                       std::to_string(f.rate), kVoice, stream});
+            ASSERT_EQ(enc.exit_code, 0) << enc.err;
+            const size_t bits = static_cast<size_t>(f.rate / 8);
+            size_t padded = original.size();
+            while (padded * bits % 8) ++padded;
+            EXPECT_EQ(read_file(stream).size(), padded * bits / 8) << f.rate;
+            EXPECT_NE(enc.err.find("SNR"), std::string::npos);
+            const RunResult dec = run({kDec, "-q", "-f", "--mix", mix, "--rate",
+                                       std::to_string(f.rate), stream, decoded});
+            ASSERT_EQ(dec.exit_code, 0) << dec.err;
+            EXPECT_TRUE(dec.err.empty());
+            const std::vector<int16_t> back = pcm16_samples(read_file(decoded));
+            ASSERT_GE(back.size(), original.size());
+            ASSERT_LE(back.size(),
+                      original.size() + 7);  // the padding that completes the last byte
+            const Snr q = snr(original, back);
+            EXPECT_GT(q.whole, f.whole) << f.rate;
+            EXPECT_GT(q.segmental, f.segmental) << f.rate;
+            // The tool's own report agrees with this measurement.
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "SNR %.1f dB, segmental SNR %.1f dB", q.whole,
+                          q.segmental);
+            EXPECT_NE(enc.err.find(expected), std::string::npos) << enc.err << " vs " << expected;
+        }
 }
 
 // The RFC 3551 order carries the same codewords as the msb order.
