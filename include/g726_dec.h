@@ -57,13 +57,13 @@
 #include <stdint.h> /* int16_t, int32_t, uint32_t, uint64_t */
 
 #define G726_DEC_VERSION_MAJOR 1 /* incompatible interface changes; the SONAME */
-#define G726_DEC_VERSION_MINOR 2 /* compatible additions */
+#define G726_DEC_VERSION_MINOR 3 /* compatible additions */
 #define G726_DEC_VERSION_PATCH 0 /* fixes */
-/* The three as one number for #if: 10200 for 1.2.0. */
+/* The three as one number for #if: 10300 for 1.3.0. */
 #define G726_DEC_VERSION_NUMBER \
     (G726_DEC_VERSION_MAJOR * 10000 + G726_DEC_VERSION_MINOR * 100 + G726_DEC_VERSION_PATCH)
 /* clang-format off */
-/* The three as "1.2.0". */
+/* The three as "1.3.0". */
 #define G726_DEC_VERSION_STRING                                                      \
     G726_DEC_STRINGIFY_(G726_DEC_VERSION_MAJOR) "." G726_DEC_STRINGIFY_(G726_DEC_VERSION_MINOR) \
     "." G726_DEC_STRINGIFY_(G726_DEC_VERSION_PATCH)

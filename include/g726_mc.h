@@ -5,7 +5,7 @@
  * (20 ms of a media gateway's tick, say) is encoded to G.726, or decoded from
  * it, with the same bytes and samples the single-channel libraries give
  * (g726_enc.h, g726_dec.h) for that channel's frames. The channels of a group
- * share one code width, one direction and, when decoding, one packing; the
+ * share one code width, one direction, one packing and one mix; the
  * library codes several of them side by side in the lanes of the processor's
  * vector registers, which is several times faster per channel than a handle
  * per channel.
@@ -53,13 +53,13 @@
 #include <stdint.h> /* int32_t, uint32_t */
 
 #define G726_MC_VERSION_MAJOR 1 /* incompatible interface changes; the SONAME */
-#define G726_MC_VERSION_MINOR 2 /* compatible additions */
+#define G726_MC_VERSION_MINOR 3 /* compatible additions */
 #define G726_MC_VERSION_PATCH 0 /* fixes */
-/* The three as one number for #if: 10200 for 1.2.0. */
+/* The three as one number for #if: 10300 for 1.3.0. */
 #define G726_MC_VERSION_NUMBER \
     (G726_MC_VERSION_MAJOR * 10000 + G726_MC_VERSION_MINOR * 100 + G726_MC_VERSION_PATCH)
 /* clang-format off */
-/* The three as "1.2.0". */
+/* The three as "1.3.0". */
 #define G726_MC_VERSION_STRING                                                    \
     G726_MC_STRINGIFY_(G726_MC_VERSION_MAJOR) "." G726_MC_STRINGIFY_(G726_MC_VERSION_MINOR) \
     "." G726_MC_STRINGIFY_(G726_MC_VERSION_PATCH)
@@ -120,10 +120,20 @@ enum g726_mc_result {
 
 /* OR'ed into the code width: the group decodes (without it, it encodes). */
 #define G726_MC_DECODE 0x200
-/* OR'ed into the code width of a decoding group whose streams are packed
-   least significant bit first (RFC 3551), as G726_DEC_LSB_FIRST. Encoding
-   groups write most significant bit first, as g726_enc does, and refuse it. */
+/* OR'ed into the code width for streams packed least significant bit first
+   (RFC 3551's G726-16/24/32/40, which most RTP peers, SIP phones and
+   cameras send), as G726_DEC_LSB_FIRST: a decoding group reads them, an
+   encoding group writes them (since 1.3.0; without the flag it writes most
+   significant bit first, as g726_enc does). */
 #define G726_MC_LSB_FIRST 0x100
+/* OR'ed into the code width to mix the scale factors by the sign-magnitude
+   rule of G.726's block diagram, as G726_DEC_STANDARD_MIX (the same value)
+   does for the decoder library: for far ends whose coders follow the
+   diagram. Decoding with the other coder's rule costs a fraction of a dB
+   on most speech, and on some recordings 8 to 12 dB at 32 and 40 kbit/s.
+   Without it the group mixes by the libraries' own rule, with which
+   g726_enc writes and g726_dec reads. Both directions; since 1.3.0. */
+#define G726_MC_STANDARD_MIX 0x400
 
 /* The most channels one group holds. */
 #define G726_MC_MAX_CHANNELS 65536
@@ -137,7 +147,7 @@ enum g726_mc_result {
  *
  * Encoding, the input of a channel is 'length' signed 16-bit samples (host
  * byte order, 8000 a second) and its output G.726 bytes, most significant
- * bit first. Decoding, its input is 'length' bytes of a G.726 stream and its
+ * bit first unless the format has G726_MC_LSB_FIRST. Decoding, its input is 'length' bytes of a G.726 stream and its
  * output 16-bit samples, four times G.726's reconstructed signal, clamped,
  * as g726_dec writes them.
  */
@@ -204,10 +214,10 @@ G726_MC_API int g726_mc_init(void **group, int channels);
 
 /*
  * Sets the format of 'group' to *format: the code width, 2 (16 kbit/s),
- * 3 (24 kbit/s), 4 (32 kbit/s) or 5 (40 kbit/s), to encode; OR'ed with
- * G726_MC_DECODE to decode, most significant bit first, and with
- * G726_MC_DECODE | G726_MC_LSB_FIRST to decode streams packed least
- * significant bit first.
+ * 3 (24 kbit/s), 4 (32 kbit/s) or 5 (40 kbit/s), to encode, most
+ * significant bit first with the libraries' mix; OR'ed with any of
+ * G726_MC_DECODE (decode instead), G726_MC_LSB_FIRST (streams packed least
+ * significant bit first) and G726_MC_STANDARD_MIX (the standard's mix).
  *
  * Before the first g726_mc call the format may be set any number of times
  * and the last value counts. The first g726_mc call fixes it for the life of
@@ -215,7 +225,7 @@ G726_MC_API int g726_mc_init(void **group, int channels);
  * nothing, and any other is refused.
  *
  * Returns G726_MC_OK; G726_MC_ERR_NULL if 'group' or 'format' is NULL;
- * G726_MC_ERR_FORMAT if *format is not one of the twelve formats, or differs
+ * G726_MC_ERR_FORMAT if *format is not one of the 32 formats, or differs
  * from the format of a group that has started. A refused call changes
  * nothing.
  */

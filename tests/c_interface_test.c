@@ -202,13 +202,14 @@ static void group_interface(void) {
     void *out[CHANNELS];
     int count[CHANNELS] = {-1, -1, -1};
     void *group = NULL, *handle = NULL;
-    int format = 3, decode = 3 | G726_MC_DECODE, bad = 3 | G726_MC_LSB_FIRST, k, ch, n = -1;
+    int format = 3, decode = 3 | G726_MC_DECODE, bad = 3 | 0x800, k, ch, n = -1;
     g726_mc_frame frame;
     g726_enc_input enc_in;
     g726_dec_input dec_in;
 
     CHECK(G726_MC_ENCODE_BOUND(160, 4) == 80 && G726_MC_DECODE_BOUND(80, 4) == 160);
     CHECK(BYTES == 60 && G726_MC_DECODE_BOUND(BYTES, 3) == 160);
+    CHECK(G726_MC_LSB_FIRST == G726_DEC_LSB_FIRST && G726_MC_STANDARD_MIX == G726_DEC_STANDARD_MIX);
     make_signals(a, b, c);
     for (k = 0; k < LENGTH; ++k) {
         rows[k * CHANNELS + 0] = a[k];

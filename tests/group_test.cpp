@@ -1,7 +1,10 @@
 // Groups of channels against the single-channel libraries: every channel's
 // bytes and samples must be those of its own handle, fed the same frames,
-// for every width, packing, frame length, channel count and lane kernel, through
-// restarts and with pending bits carried across calls.
+// for every width, packing, mix, frame length, channel count and lane
+// kernel, through restarts and with pending bits carried across calls. The
+// encoder library writes msb with its own mix only: an encoding group's
+// other packing and mix are held to the reference model, channel by
+// channel.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,12 +63,53 @@ struct GroupRun {
     size_t offset = 0;
 };
 
+// A channel's stream as the reference model encodes it, packed in either
+// order by a packer of the test's own: bits of an unfinished byte wait for
+// the next frame, and a restart drops them.
+class ModelEncoder {
+  public:
+    ModelEncoder(int bits, bool lsb_first, bool standard_mix)
+        : bits_(bits), lsb_first_(lsb_first), coder_(bits, standard_mix) {}
+
+    std::vector<uint8_t> encode(const std::vector<int16_t> &samples) {
+        std::vector<uint8_t> out;
+        for (int16_t sample : samples) {
+            const uint32_t code = coder_.step(sample);
+            if (lsb_first_) {
+                acc_ |= code << held_;
+                for (held_ += bits_; held_ >= 8; held_ -= 8, acc_ >>= 8)
+                    out.push_back(static_cast<uint8_t>(acc_));
+            } else {
+                acc_ = acc_ << bits_ | code;
+                for (held_ += bits_; held_ >= 8;) {
+                    held_ -= 8;
+                    out.push_back(static_cast<uint8_t>(acc_ >> held_));
+                }
+                acc_ &= (1u << held_) - 1;
+            }
+        }
+        return out;
+    }
+
+  private:
+    int bits_;
+    bool lsb_first_;
+    g726_reference::Coder coder_;
+    uint32_t acc_ = 0;
+    int held_ = 0;
+};
+
 // Runs the frames through a group and through a handle per channel (a new
 // one at each restart), and compares every channel's whole output.
 ::testing::AssertionResult agrees_with_single_channel(const GroupRun &run) {
     const bool decode = (run.format & G726_MC_DECODE) != 0;
     const int bits = run.format & 0xFF;
-    const int single_format = (run.format & G726_MC_LSB_FIRST) ? bits | G726_DEC_LSB_FIRST : bits;
+    const bool lsb_first = (run.format & G726_MC_LSB_FIRST) != 0;
+    const bool standard_mix = (run.format & G726_MC_STANDARD_MIX) != 0;
+    const int single_format =
+        bits | (lsb_first ? G726_DEC_LSB_FIRST : 0) | (standard_mix ? G726_DEC_STANDARD_MIX : 0);
+    // Only the library's own encoding has a handle to agree with.
+    const bool by_model = !decode && (lsb_first || standard_mix);
     size_t total = 0;
     for (int32_t n : run.lengths) total += static_cast<size_t>(n);
     const auto channels = static_cast<size_t>(run.channels);
@@ -75,6 +119,7 @@ struct GroupRun {
     Group group(run.channels, run.format, run.kernel);
     std::vector<std::unique_ptr<g726_test::Encoder>> encoders(channels);
     std::vector<std::unique_ptr<g726_test::Decoder>> decoders(channels);
+    std::vector<std::unique_ptr<ModelEncoder>> models(channels);
     std::vector<std::vector<uint8_t>> expected(channels);
     const size_t unit = decode ? 1 : 2;
     size_t pos = 0;
@@ -88,6 +133,7 @@ struct GroupRun {
                 restart[c] = 1;
             if (restart[c] || f == 0) {
                 encoders[c] = decode ? nullptr : std::make_unique<g726_test::Encoder>(bits);
+                models[c] = std::make_unique<ModelEncoder>(bits, lsb_first, standard_mix);
                 decoders[c] =
                     decode ? std::make_unique<g726_test::Decoder>(single_format) : nullptr;
             }
@@ -99,7 +145,8 @@ struct GroupRun {
             } else {
                 std::vector<int16_t> samples(n);
                 std::memcpy(samples.data(), frame[c].data(), 2 * n);
-                const std::vector<uint8_t> got = encoders[c]->encode(samples);
+                const std::vector<uint8_t> got =
+                    by_model ? models[c]->encode(samples) : encoders[c]->encode(samples);
                 expected[c].insert(expected[c].end(), got.begin(), got.end());
             }
         }
@@ -132,13 +179,14 @@ std::string describe(const GroupRun &run) {
     return s;
 }
 
+// Every width with every combination of the flags: 32 formats.
 std::vector<int> all_formats() {
     std::vector<int> formats;
-    for (int bits : g726_test::kAllWidths) {
-        formats.push_back(bits);
-        formats.push_back(bits | G726_MC_DECODE);
-        formats.push_back(bits | G726_MC_DECODE | G726_MC_LSB_FIRST);
-    }
+    for (int bits : g726_test::kAllWidths)
+        for (int flags = 0; flags < 8; ++flags)
+            formats.push_back(bits | ((flags & 1) ? G726_MC_DECODE : 0) |
+                              ((flags & 2) ? G726_MC_LSB_FIRST : 0) |
+                              ((flags & 4) ? G726_MC_STANDARD_MIX : 0));
     return formats;
 }
 
@@ -150,7 +198,11 @@ const std::vector<int32_t> kFrameLengths = {1, 3, 7, 160, 61, 1, 2, 200, 129, 5,
 TEST(Group, EveryChannelAgreesWithItsOwnHandle) {
     for (int kernel : g726_test::available_lane_kernels()) {
         for (int format : all_formats()) {
-            for (int channels : {1, 7, 8, 9, 16, 17, 64}) {
+            // The packing and the mix live apart from the lanes' layout:
+            // fewer channel counts check them.
+            const bool flagged = (format & (G726_MC_LSB_FIRST | G726_MC_STANDARD_MIX)) != 0;
+            for (int channels :
+                 flagged ? std::vector<int>{1, 9, 17} : std::vector<int>{1, 7, 8, 9, 16, 17, 64}) {
                 for (bool interleaved : {false, true}) {
                     const GroupRun run{channels, format, kernel, kFrameLengths, interleaved};
                     EXPECT_TRUE(agrees_with_single_channel(run)) << describe(run);
@@ -174,7 +226,8 @@ TEST(Group, RestartedChannelsStartOverAndTheOthersGoOn) {
 // Buffers at odd addresses: samples in and out need no alignment.
 TEST(Group, BuffersAtAnyAddress) {
     for (int kernel : g726_test::available_lane_kernels()) {
-        for (int format : {4, 5 | G726_MC_DECODE, 3 | G726_MC_DECODE | G726_MC_LSB_FIRST}) {
+        for (int format : {4, 5 | G726_MC_DECODE, 3 | G726_MC_DECODE | G726_MC_LSB_FIRST,
+                           5 | G726_MC_LSB_FIRST}) {
             for (bool interleaved : {false, true}) {
                 const GroupRun run{17, format, kernel, {1, 33, 160}, interleaved, 0, 1};
                 EXPECT_TRUE(agrees_with_single_channel(run)) << describe(run);
@@ -185,7 +238,8 @@ TEST(Group, BuffersAtAnyAddress) {
 
 // A gateway's size: a thousand channels, 20 ms frames.
 TEST(Group, AThousandChannels) {
-    for (int format : {4, 2 | G726_MC_DECODE | G726_MC_LSB_FIRST}) {
+    for (int format : {4, 2 | G726_MC_DECODE | G726_MC_LSB_FIRST,
+                       4 | G726_MC_LSB_FIRST | G726_MC_STANDARD_MIX}) {
         const int32_t frame = (format & G726_MC_DECODE) ? 40 : 160;
         const GroupRun run{1000, format, 0, {frame, frame, frame}, false, 7};
         EXPECT_TRUE(agrees_with_single_channel(run)) << describe(run);
@@ -248,7 +302,7 @@ TEST(GroupInterface, InitChecksItsArguments) {
 
 TEST(GroupInterface, FormatsAndTheirChange) {
     Group group(3, 4);
-    for (int bad : {0, 1, 6, 4 | G726_MC_LSB_FIRST, 4 | 0x400, -1, 0x104 | 0x1000})
+    for (int bad : {0, 1, 6, 4 | 0x800, 4 | 0x80, -1, 0x104 | 0x1000})
         EXPECT_EQ(g726_mc_setFormat(group.handle(), &bad), G726_MC_ERR_FORMAT) << bad;
     int format = 4;
     EXPECT_EQ(g726_mc_setFormat(nullptr, &format), G726_MC_ERR_NULL);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "codec/g726_pack.h"
 
@@ -61,13 +62,14 @@ const int16_t *sample_rows(const g726_group_frame &frame, lane_span span, int32_
     return rows;
 }
 
-template <int Bits>
+template <int Bits, bool LsbFirst>
 void encode_frame(g726_lane_encode_fn run, g726_lane_state *lanes, g726_group_channel *channel,
                   int32_t channels, const g726_group_frame &frame, g726_group_scratch &scratch) {
+    using Packer = std::conditional_t<LsbFirst, g726_lsb_packer, g726_packer>;
     const int32_t groups = (channels + G726_LANES - 1) / G726_LANES;
     for (int32_t group = 0; group < groups; ++group) {
         const lane_span span = span_of(group, channels);
-        g726_packer packers[G726_LANES];
+        Packer packers[G726_LANES];
         for (int32_t lane = 0; lane < span.used; ++lane) {
             const g726_group_channel &pending = channel[span.first + lane];
             packers[lane] = {static_cast<uint8_t>(pending.acc), pending.count,
@@ -79,8 +81,8 @@ void encode_frame(g726_lane_encode_fn run, g726_lane_state *lanes, g726_group_ch
             const int16_t *rows = sample_rows(frame, span, channels, k0, n, scratch, &row_stride);
             run(&lanes[group], rows, row_stride, n, scratch.codes);
             for (int32_t lane = 0; lane < span.used; ++lane)
-                packers[lane].put_all<Bits, G726_LANES>(scratch.codes + lane,
-                                                        static_cast<size_t>(n));
+                packers[lane].template put_all<Bits, G726_LANES>(scratch.codes + lane,
+                                                                 static_cast<size_t>(n));
         }
         for (int32_t lane = 0; lane < span.used; ++lane) {
             const int32_t c = span.first + lane;
@@ -167,18 +169,25 @@ void g726_group_reset_channel(g726_lane_state *lanes, g726_group_channel *channe
     channels[c] = {0, decode ? 0 : 8};
 }
 
-void g726_group_encode(const g726_lane_runs &runs, int32_t bits, g726_lane_state *lanes,
-                       g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
-                       g726_group_scratch &scratch) {
+void g726_group_encode(const g726_lane_runs &runs, int32_t bits, bool lsb_first,
+                       g726_lane_state *lanes, g726_group_channel *channel, int32_t channels,
+                       const g726_group_frame &frame, g726_group_scratch &scratch) {
+    const g726_lane_encode_fn run = runs.encode;
+    auto encode = [&]<int Bits>() {
+        if (lsb_first)
+            encode_frame<Bits, true>(run, lanes, channel, channels, frame, scratch);
+        else
+            encode_frame<Bits, false>(run, lanes, channel, channels, frame, scratch);
+    };
     switch (bits) {
         case 2:
-            return encode_frame<2>(runs.encode, lanes, channel, channels, frame, scratch);
+            return encode.template operator()<2>();
         case 3:
-            return encode_frame<3>(runs.encode, lanes, channel, channels, frame, scratch);
+            return encode.template operator()<3>();
         case 4:
-            return encode_frame<4>(runs.encode, lanes, channel, channels, frame, scratch);
+            return encode.template operator()<4>();
         default:
-            return encode_frame<5>(runs.encode, lanes, channel, channels, frame, scratch);
+            return encode.template operator()<5>();
     }
 }
 

@@ -196,7 +196,7 @@ G726_ALWAYS_INLINE typename O::V g726_lane_sign(typename O::V v) {
 // and its sign (all ones when negative): reconstruction, transition,
 // predictor, histories, speed control, scale factors, and the next se and
 // y. Returns the reconstructed signal sr.
-template <int Bits, class O>
+template <int Bits, g726_mix Mix, class O>
 G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename O::V index,
                                                  typename O::V neg) {
     using V = typename O::V;
@@ -280,14 +280,23 @@ G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename 
                         O::bit_and(unsteady, O::set1(32)));
     s.ap = O::select(tr, O::set1(G726_FAST_AP), ap);
 
-    // FUNCTW, FILTD, LIMB, FILTE, LIMA, MIX: the mix shifts the whole sum
-    // once, so it rounds towards minus infinity.
+    // FUNCTW, FILTD, LIMB, FILTE, LIMA, MIX (g726_mix): the library's rule
+    // shifts the whole sum once, rounding towards minus infinity; the
+    // standard's adds the product's truncated magnitude with the
+    // difference's sign. The difference is within 16 bits (yu and yl / 64
+    // are 544 .. 5120) and al is 0 .. 64, as mul_int16 needs.
     const V w = O::template lookup<T::indices>(T::by_index.w, index);
     const V yu = O::clamp(O::add(O::add(s.y, w), O::template sra<5>(O::sub(O::zero(), s.y))),
                           G726_SCALE_MIN, G726_SCALE_MAX);
     s.yl = O::add(s.yl, O::add(yu, O::template sra<6>(O::sub(O::zero(), s.yl))));
     const V al = O::min(O::template sra<2>(s.ap), O::set1(G726_FAST_AP >> 2));
-    s.y = O::template sra<6>(O::add(s.yl, O::mul_int16(O::sub(yu, O::template sra<6>(s.yl)), al)));
+    const V dif = O::sub(yu, O::template sra<6>(s.yl));
+    if constexpr (Mix == g726_mix::library) {
+        s.y = O::template sra<6>(O::add(s.yl, O::mul_int16(dif, al)));
+    } else {
+        const V product = O::template sra<6>(O::mul_int16(O::abs(dif), al));
+        s.y = O::add(O::template sra<6>(s.yl), O::apply_sign(product, dif));
+    }
     return sr;
 }
 
@@ -306,7 +315,7 @@ G726_ALWAYS_INLINE typename O::V g726_lane_levels_below(typename O::V dln) {
 }
 
 // One sample of every lane through the encoder: its codeword.
-template <int Bits, class O>
+template <int Bits, g726_mix Mix, class O>
 G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename O::V sample) {
     using V = typename O::V;
     using T = g726_lane_tables<Bits>;
@@ -339,17 +348,17 @@ G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename
         neg = O::bit_or(negative, lowest);
         code = O::select(lowest, mask, code);
     }
-    g726_lane_adapt<Bits>(s, interval, neg);
+    g726_lane_adapt<Bits, Mix>(s, interval, neg);
     return code;
 }
 
 // One codeword of every lane through the decoder: the 16-bit output
 // sample, four times the reconstructed signal, clamped.
-template <int Bits, class O>
+template <int Bits, g726_mix Mix, class O>
 G726_ALWAYS_INLINE typename O::V g726_lane_decode(g726_lane_vars<O> &s, typename O::V code) {
     using V = typename O::V;
     const V neg = O::sub(O::zero(), O::template srl<Bits - 1>(code));
     const V index = O::bit_and(O::bit_xor(code, neg), O::set1(g726_lane_tables<Bits>::indices - 1));
-    const V sr = g726_lane_adapt<Bits>(s, index, neg);
+    const V sr = g726_lane_adapt<Bits, Mix>(s, index, neg);
     return O::clamp(O::template shl<2>(sr), -32768, 32767);
 }

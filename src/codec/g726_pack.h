@@ -56,6 +56,46 @@ struct g726_packer {
     }
 };
 
+// Appends n-bit codewords least significant bit first, with the state of
+// g726_packer: acc holds the 8 - free bits already placed (in arrival
+// order from bit 0), free is 1..8 between codewords.
+struct g726_lsb_packer {
+    uint8_t acc;
+    int32_t free;
+    unsigned char *out;
+
+    G726_ALWAYS_INLINE void put(uint32_t code, int32_t n) {
+        const int32_t held = 8 - free;
+        uint32_t bits = uint32_t{acc} | (code << held);
+        int32_t pending = held + n;
+        if (pending >= 8) {
+            *out++ = static_cast<unsigned char>(bits);
+            bits >>= 8;
+            pending -= 8;
+        }
+        acc = static_cast<uint8_t>(bits);
+        free = 8 - pending;
+    }
+
+    // As g726_packer::put_all, least significant bit first.
+    template <int Bits, size_t Stride = 1>
+    G726_ALWAYS_INLINE void put_all(const uint8_t *codes, size_t n) {
+        size_t k = 0;
+        if (n < 8) [[unlikely]] {
+            for (; k < n; ++k) put(codes[k * Stride], Bits);
+            return;
+        }
+        for (; free != 8; ++k) put(codes[k * Stride], Bits);  // at most seven
+
+        for (; k + 8 <= n; k += 8) {
+            uint64_t group = 0;
+            for (size_t i = 0; i < 8; ++i) group |= uint64_t{codes[(k + i) * Stride]} << (Bits * i);
+            for (int i = 0; i < Bits; ++i) *out++ = static_cast<unsigned char>(group >> (8 * i));
+        }
+        for (; k < n; ++k) put(codes[k * Stride], Bits);
+    }
+};
+
 // Splits bytes into Bits-bit codewords in either order. acc holds the held
 // bits of a codeword not yet complete: right-aligned most significant bit
 // first, and in arrival order from bit 0 when least significant bit first.

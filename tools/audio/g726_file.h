@@ -80,7 +80,7 @@ std::string samples_record(uint64_t samples);
 enum class G726Container { wav, au };
 
 // The header of a WAV or AU file of an 8000 Hz G.726 stream of `bits`-bit
-// codewords, recording `writer` ("g726enc 1.2.0") and the packing and mix
+// codewords, recording `writer` ("g726enc 1.3.0") and the packing and mix
 // (coding_record). `bytes` of the stream hold `samples` coded samples;
 // nothing for a file whose length is not known when its header is written
 // (one written to a pipe). A header written before the stream and then
