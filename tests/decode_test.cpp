@@ -7,7 +7,6 @@
 
 #include "api/g726_checks.h"
 #include "codec/g726_pack.h"
-#include "codec/g726_standard_mix_encoder.h"
 #include "reference_model.h"
 #include "test_support.h"
 
@@ -78,8 +77,8 @@ TEST(Decode, RoundTripsMatchTheEncodersReconstruction) {
     }
 }
 
-// The sign-magnitude mix, in the core's encoder and behind
-// G726_DEC_STANDARD_MIX on every decoder loop and packing, against the
+// The sign-magnitude mix behind G726_DEC_STANDARD_MIX on every decoder
+// loop and packing, against the
 // reference model with the same rule; on every width some stream differs
 // from the library's own, so the flag is not ignored.
 TEST(Decode, StandardMixMatchesTheReferenceModelWithThatRule) {
@@ -87,12 +86,7 @@ TEST(Decode, StandardMixMatchesTheReferenceModelWithThatRule) {
         bool differs = false;
         for (const g726_test::NamedSignal &sig : g726_test::stress_signals()) {
             const RoundTrip rt = reference_round_trip(bits, sig.samples, true);
-            g726_standard_mix_encoder encoder(bits);
-            Bytes encoded(G726_ENC_OUTPUT_BOUND(sig.samples.size(), bits));
-            encoded.resize(static_cast<size_t>(encoder.encode(
-                sig.samples.data(), static_cast<int32_t>(sig.samples.size()), encoded.data())));
-            ASSERT_EQ(encoded, rt.msb) << sig.name << ", bits " << bits;
-            differs = differs || encoded != g726_test::encode_one_block(bits, sig.samples);
+            differs = differs || rt.msb != g726_test::encode_one_block(bits, sig.samples);
             for (bool lsb : {false, true}) {
                 const Bytes stream = lsb ? g726_test::repack_lsb_first(rt.msb, bits) : rt.msb;
                 const Samples expected(

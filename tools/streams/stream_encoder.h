@@ -1,4 +1,4 @@
-// stream_encoder.h - the encoder library behind a small C++ class for the
+// stream_encoder.h - the encoder libraries behind a small C++ class for the
 // tools: the mirror of StreamDecoder
 #pragma once
 
@@ -7,14 +7,14 @@
 #include <optional>
 #include <vector>
 
-#include "codec/g726_standard_mix_encoder.h"
 #include "streams/codeword_stream.h"
 
 class StreamEncoder {
   public:
     // standard_mix: encode with the sign-magnitude scale-factor mix, with
-    // the core's encoder instead of the library's. The library writes most
-    // significant bit first; an lsb stream is repacked from it.
+    // a one-channel group (g726_mc.h), which has it, instead of the encoder
+    // library, which writes its own mix, most significant bit first; an
+    // lsb stream of the library's mix is repacked from that.
     StreamEncoder(int bits, Packing packing, bool standard_mix = false);
     StreamEncoder(const StreamEncoder &) = delete;
     StreamEncoder &operator=(const StreamEncoder &) = delete;
@@ -32,12 +32,12 @@ class StreamEncoder {
     uint64_t samples() const { return samples_; }
 
   private:
-    void encode_msb(const int16_t *samples, size_t count, std::vector<uint8_t> &out);
+    void encode_coded(const int16_t *samples, size_t count, std::vector<uint8_t> &out);
 
     int bits_;
     Packing packing_;
-    void *handle_ = nullptr;
-    std::optional<g726_standard_mix_encoder> standard_;
+    void *handle_ = nullptr;  // the encoder library's
+    void *group_ = nullptr;   // or the group library's
     struct Repacker {
         CodewordReader split;
         CodewordWriter join;

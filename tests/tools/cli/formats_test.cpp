@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "audio/g711.h"
-#include "codec/g726_standard_mix_encoder.h"
 #include "g726_dec.h"
 #include "g726_enc.h"
+#include "g726_mc.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -346,10 +346,20 @@ TEST(Formats, StandardMix) {
     write_file(in, raw);
     for (int bits : {2, 3, 4, 5}) {
         SCOPED_TRACE(bits);
-        g726_standard_mix_encoder encoder(bits);
-        Bytes expected(G726_ENC_OUTPUT_BOUND(samples.size(), bits));
-        expected.resize(static_cast<size_t>(
-            encoder.encode(samples.data(), static_cast<int32_t>(samples.size()), expected.data())));
+        // The group library is the one with the standard's mix when encoding.
+        void *group = nullptr;
+        ASSERT_EQ(g726_mc_init(&group, 1), G726_MC_OK);
+        const int mc_format = bits | G726_MC_STANDARD_MIX;
+        ASSERT_EQ(g726_mc_setFormat(group, &mc_format), G726_MC_OK);
+        Bytes expected(G726_MC_ENCODE_BOUND(samples.size(), bits));
+        const void *in_ptr = samples.data();
+        void *out_ptr = expected.data();
+        int written = 0;
+        const g726_mc_frame frame{&in_ptr,  nullptr, &out_ptr,
+                                  &written, nullptr, static_cast<int32_t>(samples.size())};
+        ASSERT_EQ(g726_mc(group, &frame), G726_MC_OK);
+        g726_mc_deInit(&group);
+        expected.resize(static_cast<size_t>(written));
         expect_ok({kEnc, "-q", "-f", "--raw", "--mix", "standard", "-b", std::to_string(bits), in,
                    stream});
         EXPECT_EQ(read_file(stream), expected);
