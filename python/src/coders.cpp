@@ -159,18 +159,13 @@ Group::Group(py::handle channels, py::handle bits, bool decode, py::handle packi
     : channels_(small_int_of(channels, "channels", G726_MC_MAX_CHANNELS + 1)),
       bits_(bits_of(bits)),
       decode_(decode),
-      packing_(packing_of(packing)) {
+      packing_(packing_of(packing)),
+      standard_mix_(standard_mix_of(mix)) {
     if (channels_ < 1) throw py::value_error("channels must be 1 .. 65536, not 0");
-    if (standard_mix_of(mix))
-        throw py::value_error(
-            "groups code with the library's mix only; code a standard-mix channel with its own "
-            "Encoder or Decoder");
-    if (!decode_ && packing_ == Packing::lsb)
-        throw py::value_error(
-            "encoding groups write msb only; encode an lsb channel with its own Encoder");
     if (g726_mc_init(&handle_, channels_) != G726_MC_OK) throw std::bad_alloc();
-    const int format =
-        bits_ | (decode_ ? G726_MC_DECODE : 0) | (packing_ == Packing::lsb ? G726_MC_LSB_FIRST : 0);
+    const int format = bits_ | (decode_ ? G726_MC_DECODE : 0) |
+                       (packing_ == Packing::lsb ? G726_MC_LSB_FIRST : 0) |
+                       (standard_mix_ ? G726_MC_STANDARD_MIX : 0);
     if (g726_mc_setFormat(handle_, &format) != G726_MC_OK) {
         g726_mc_deInit(&handle_);
         throw py::value_error("the group library refused the format");

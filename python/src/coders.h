@@ -106,6 +106,7 @@ class Group {
     int bits() const { return bits_; }
     bool decoding() const { return decode_; }
     const char *packing() const;
+    const char *mix() const { return standard_mix_ ? "standard" : "library"; }
     bool closed() const { return handle_ == nullptr; }
 
   private:
@@ -114,6 +115,7 @@ class Group {
     int channels_, bits_;
     bool decode_;
     Packing packing_;
+    bool standard_mix_;
     void *handle_ = nullptr;
     // Per channel: the bits its stream has left unfinished (an encoder's
     // part of a byte, a decoder's part of a codeword), from which the

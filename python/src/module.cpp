@@ -113,8 +113,7 @@ ends the stream. Usable as a context manager.)");
 Group(channels, bits, decode=False, *, packing="msb", mix="library"), with
 the many-channel library: the same bytes and samples as an Encoder or
 Decoder per channel, several times faster per channel. Each channel is a
-stream of its own. Encoding groups write msb packing; both directions use
-the library's mix.
+stream of its own; every packing and mix, both directions.
 
 code(frame, restart=None, *, channels_axis=0, return_counts=False) codes a
 2-D frame: int16 samples to encode, uint8 bytes to decode; a row per channel
@@ -137,6 +136,7 @@ context manager.)");
     group.def_property_readonly("bits", &g726py::Group::bits);
     group.def_property_readonly("decoding", &g726py::Group::decoding);
     group.def_property_readonly("packing", &g726py::Group::packing);
+    group.def_property_readonly("mix", &g726py::Group::mix);
     group.def_property_readonly("closed", &g726py::Group::closed);
     as_context_manager(group);
 

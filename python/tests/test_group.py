@@ -24,13 +24,15 @@ def layouts(frame):
 
 
 @pytest.mark.parametrize("bits", [2, 3, 4, 5])
-@pytest.mark.parametrize("channels", [1, 17, 40])
-def test_encoding_group_is_an_encoder_per_channel(recordings, bits, channels):
+@pytest.mark.parametrize("channels,packing,mix", [(1, "msb", "library"), (17, "msb", "library"),
+                                                  (40, "lsb", "library"), (17, "lsb", "standard"),
+                                                  (3, "msb", "standard")])
+def test_encoding_group_is_an_encoder_per_channel(recordings, bits, channels, packing, mix):
     frames = 6
     pcm = channels_of(recordings, channels, 160 * frames)
-    expected = [g726.encode(pcm[c], bits) for c in range(channels)]
+    expected = [g726.encode(pcm[c], bits, packing=packing, mix=mix) for c in range(channels)]
     for layout in range(5):
-        with g726.Group(channels, bits) as group:
+        with g726.Group(channels, bits, packing=packing, mix=mix) as group:
             out = []
             for f in range(frames):
                 frame, axis = list(layouts(pcm[:, 160 * f:160 * (f + 1)]))[layout]
@@ -43,18 +45,19 @@ def test_encoding_group_is_an_encoder_per_channel(recordings, bits, channels):
 
 @pytest.mark.parametrize("bits", [2, 3, 4, 5])
 @pytest.mark.parametrize("packing", ["msb", "lsb"])
-def test_decoding_group_is_a_decoder_per_channel(recordings, bits, packing):
+@pytest.mark.parametrize("mix", ["library", "standard"])
+def test_decoding_group_is_a_decoder_per_channel(recordings, bits, packing, mix):
     channels, frame_bytes = 19, 10 * bits
     pcm = channels_of(recordings, channels, 4000)
-    streams = numpy.stack([numpy.frombuffer(g726.encode(p, bits, packing=packing), numpy.uint8)
-                           for p in pcm])
-    with g726.Group(channels, bits, decode=True, packing=packing) as group:
+    streams = numpy.stack([numpy.frombuffer(g726.encode(p, bits, packing=packing, mix=mix),
+                                            numpy.uint8) for p in pcm])
+    with g726.Group(channels, bits, decode=True, packing=packing, mix=mix) as group:
         pieces = [group.code(streams[:, i:i + frame_bytes])
                   for i in range(0, streams.shape[1], frame_bytes)]
     got = numpy.concatenate(pieces, axis=1)
     for c in range(channels):
         assert numpy.array_equal(got[c], g726.decode(streams[c].tobytes(), bits,
-                                                     packing=packing))
+                                                     packing=packing, mix=mix))
 
 
 def test_restarts_and_uneven_counts(recordings):
@@ -114,8 +117,8 @@ def test_bad_frames(arguments, error, words):
 @pytest.mark.parametrize("arguments,error,words", [
     (dict(channels=0, bits=4), ValueError, "channels"),
     (dict(channels=70000, bits=4), ValueError, "channels"),
-    (dict(channels=2, bits=4, packing="lsb"), ValueError, "msb only"),
-    (dict(channels=2, bits=4, decode=True, mix="standard"), ValueError, "library's mix"),
+    (dict(channels=2, bits=4, packing="middle"), ValueError, "packing"),
+    (dict(channels=2, bits=4, decode=True, mix="itu"), ValueError, "mix"),
     (dict(channels=2, bits=9), ValueError, "bits"),
 ])
 def test_bad_groups(arguments, error, words):
