@@ -134,9 +134,10 @@ void run_handles(benchmark::State &state, const Material &m, bool decode, int32_
 }
 
 // A group on one lane kernel, one frame of every channel each call.
-void run_group(benchmark::State &state, const Material &m, bool decode, Form form, int32_t kernel) {
+void run_group(benchmark::State &state, const Material &m, bool decode, Form form, int32_t kernel,
+               int flags) {
     void *group = nullptr;
-    int format = m.bits | (decode ? G726_MC_DECODE : 0);
+    int format = m.bits | (decode ? G726_MC_DECODE : 0) | flags;
     g726_mc_init(&group, m.channels);
     g726_mc_setFormat(group, &format);
     g726_force_lane_kernel(static_cast<g726_mc_group *>(group), kernel);
@@ -176,7 +177,7 @@ void run_group(benchmark::State &state, const Material &m, bool decode, Form for
 // Handles run on a single-stream loop (g726_loop), groups on a lane
 // kernel (g726_lane_kernel).
 void BM_Channels(benchmark::State &state, bool decode, int32_t channels, int bits, Form form,
-                 int32_t loop_or_kernel) {
+                 int32_t loop_or_kernel, int flags) {
     const bool available = form == kHandles ? g726_loop_available(loop_or_kernel)
                                             : g726_lane_kernel_available(loop_or_kernel);
     if (!available) {
@@ -187,14 +188,24 @@ void BM_Channels(benchmark::State &state, bool decode, int32_t channels, int bit
     if (form == kHandles)
         run_handles(state, m, decode, loop_or_kernel);
     else
-        run_group(state, m, decode, form, loop_or_kernel);
+        run_group(state, m, decode, form, loop_or_kernel, flags);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames * kFrame * channels);
 }
 
-std::string name_of(bool decode, int32_t channels, int bits, Form form, int32_t loop_or_kernel) {
+// The packing and mix cells: a group's format flags beside the plain one.
+constexpr int kFlagCells[] = {0, G726_MC_LSB_FIRST, G726_MC_STANDARD_MIX,
+                              G726_MC_LSB_FIRST | G726_MC_STANDARD_MIX};
+std::string flags_name(int flags) {
+    if (flags == 0) return "";
+    std::string name = (flags & G726_MC_LSB_FIRST) ? "/lsb" : "";
+    return name + ((flags & G726_MC_STANDARD_MIX) ? "/standard-mix" : "");
+}
+
+std::string name_of(bool decode, int32_t channels, int bits, Form form, int32_t loop_or_kernel,
+                    int flags = 0) {
     return std::string(decode ? "decode" : "encode") + "/channels:" + std::to_string(channels) +
            "/bits:" + std::to_string(bits) + "/" + kFormNames[form] + "/" +
-           kKernelNames[loop_or_kernel];
+           kKernelNames[loop_or_kernel] + flags_name(flags);
 }
 
 constexpr int32_t kKernels[] = {G726_LANES_PORTABLE, G726_LANES_AVX2, G726_LANES_AVX512};
@@ -210,16 +221,20 @@ void register_all() {
     for (bool decode : {false, true})
         for (int32_t channels : {64, 1024})
             for (int bits = 2; bits <= 5; ++bits) {
-                auto add = [&](Form form, int32_t loop_or_kernel) {
+                auto add = [&](Form form, int32_t loop_or_kernel, int flags) {
                     benchmark::RegisterBenchmark(
-                        name_of(decode, channels, bits, form, loop_or_kernel).c_str(), BM_Channels,
-                        decode, channels, bits, form, loop_or_kernel)
+                        name_of(decode, channels, bits, form, loop_or_kernel, flags).c_str(),
+                        BM_Channels, decode, channels, bits, form, loop_or_kernel, flags)
                         ->Unit(benchmark::kMillisecond);
                 };
-                for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) add(kHandles, loop);
+                for (int32_t loop : {G726_LOOP_PORTABLE, G726_LOOP_AVX2}) add(kHandles, loop, 0);
                 for (int32_t kernel : kKernels) {
-                    add(kPlanar, kernel);
-                    add(kInterleaved, kernel);
+                    add(kPlanar, kernel, 0);
+                    add(kInterleaved, kernel, 0);
+                    // The other packing and mix, beside the plain cell.
+                    if (channels == 1024 && bits == 4)
+                        for (int flags : kFlagCells)
+                            if (flags != 0) add(kPlanar, kernel, flags);
                 }
             }
 }
@@ -258,6 +273,26 @@ class SummaryReporter : public RateReporter {
                     }
                     std::printf("\n");
                 }
+        std::printf(
+            "\n1024 channels, 32 kbit/s, planar: millions of channel-samples per second in "
+            "each packing and mix, and as a share of the msb, library-mix cell\n");
+        std::printf("%-6s %-9s", "", "kernel");
+        for (int flags : kFlagCells)
+            std::printf(" %20s", flags == 0 ? "msb library" : flags_name(flags).c_str() + 1);
+        std::printf("\n");
+        for (bool decode : {false, true})
+            for (int32_t kernel : kKernels) {
+                std::printf("%-6s %-9s", decode ? "decode" : "encode", kKernelNames[kernel]);
+                const double plain = rate(name_of(decode, 1024, 4, kPlanar, kernel));
+                for (int flags : kFlagCells) {
+                    const double r = rate(name_of(decode, 1024, 4, kPlanar, kernel, flags));
+                    if (r > 0 && plain > 0)
+                        std::printf(" %11.1f (%5.1f%%)", r / 1e6, 100 * r / plain);
+                    else
+                        std::printf(" %20s", "-");
+                }
+                std::printf("\n");
+            }
     }
 };
 

@@ -1,9 +1,10 @@
-// fuzz_mc - drives a group of random size, width, direction and packing,
-// on a random lane kernel, through frames of random lengths, planar or
+// fuzz_mc - drives a group of random size, width, direction, packing and
+// mix, on a random lane kernel, through frames of random lengths, planar or
 // interleaved, with random channels restarted between frames and refused
 // calls (a zero length, a missing channel buffer) among them, and checks
 // every channel of every frame against a single-channel handle fed the same
-// frames: the same count and the same bytes or samples. A refused call must
+// frames (for an encoding the encoder library does not write, the
+// reference model): the same count and the same bytes or samples. A refused call must
 // leave every output buffer and count as it was. Output buffers are heap
 // blocks of exactly the size the header promises, at odd addresses.
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "g726_dec.h"
 #include "g726_enc.h"
 #include "g726_mc.h"
+#include "reference_model.h"
 
 namespace {
 
@@ -33,14 +35,27 @@ constexpr int32_t kMaxChannels = 40;  // three lane groups, the last one partial
 constexpr int32_t kMaxLength = 240;
 constexpr int kMaxFrames = 12;
 
-// A single-channel handle, the model of one channel of the group.
+// A single-channel handle, the model of one channel of the group; for an
+// encoding in the other packing or mix, the reference model with a packer
+// of its own.
 struct Single {
     void *handle = nullptr;
     bool decode = false;
+    std::unique_ptr<g726_reference::Coder> coder;
+    bool lsb_first = false;
+    uint32_t acc = 0;
+    int held = 0;
 
-    void start(bool decoding, int format) {
+    void start(bool decoding, int format, bool by_model) {
         stop();
         decode = decoding;
+        if (by_model) {
+            lsb_first = (format & G726_DEC_LSB_FIRST) != 0;
+            coder = std::make_unique<g726_reference::Coder>(format & 0xFF,
+                                                            (format & G726_DEC_STANDARD_MIX) != 0);
+            acc = 0, held = 0;
+            return;
+        }
         if (decode) {
             check(g726_dec_init(&handle) == G726_DEC_OK, "g726_dec_init");
             check(g726_dec_setFormat(handle, &format) == G726_DEC_OK, "g726_dec_setFormat");
@@ -50,6 +65,7 @@ struct Single {
         }
     }
     void stop() {
+        coder.reset();
         if (handle == nullptr) return;
         if (decode)
             g726_dec_deInit(&handle);
@@ -71,6 +87,25 @@ struct Single {
         }
         std::vector<int16_t> samples(static_cast<size_t>(length));
         std::memcpy(samples.data(), in, samples.size() * 2);
+        if (coder) {
+            std::vector<uint8_t> bytes;
+            for (int16_t sample : samples) {
+                const uint32_t code = coder->step(sample);
+                if (lsb_first) {
+                    acc |= code << held;
+                    for (held += bits; held >= 8; held -= 8, acc >>= 8)
+                        bytes.push_back(static_cast<uint8_t>(acc));
+                } else {
+                    acc = acc << bits | code;
+                    for (held += bits; held >= 8;) {
+                        held -= 8;
+                        bytes.push_back(static_cast<uint8_t>(acc >> held));
+                    }
+                    acc &= (1u << held) - 1;
+                }
+            }
+            return bytes;
+        }
         std::vector<uint8_t> out(G726_ENC_OUTPUT_BOUND(length, bits));
         const g726_enc_input input{samples.data(), 0, 2 * length};
         check(g726_enc(handle, &input, out.data(), &count) == G726_ENC_OK, "g726_enc");
@@ -86,19 +121,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t channels = in.ConsumeIntegralInRange<int32_t>(1, kMaxChannels);
     const int32_t bits = in.ConsumeIntegralInRange<int32_t>(2, 5);
     const bool decode = in.ConsumeBool();
-    const bool lsb_first = decode && in.ConsumeBool();
+    const bool lsb_first = in.ConsumeBool();
     const int kernel = in.ConsumeIntegralInRange(0, G726_LANE_KERNEL_COUNT - 1);
+    const bool standard_mix = in.ConsumeBool();
     const size_t unit = decode ? 1 : 2;  // bytes of one input element
 
     void *group = nullptr;
     check(g726_mc_init(&group, channels) == G726_MC_OK, "g726_mc_init");
-    int format = bits | (decode ? G726_MC_DECODE : 0) | (lsb_first ? G726_MC_LSB_FIRST : 0);
+    int format = bits | (decode ? G726_MC_DECODE : 0) | (lsb_first ? G726_MC_LSB_FIRST : 0) |
+                 (standard_mix ? G726_MC_STANDARD_MIX : 0);
     check(g726_mc_setFormat(group, &format) == G726_MC_OK, "g726_mc_setFormat");
     if (kernel != G726_LANES_UNCHOSEN)
         g726_force_lane_kernel(static_cast<g726_mc_group *>(group), kernel);
-    const int single_format = bits | (lsb_first ? G726_DEC_LSB_FIRST : 0);
+    const int single_format =
+        bits | (lsb_first ? G726_DEC_LSB_FIRST : 0) | (standard_mix ? G726_DEC_STANDARD_MIX : 0);
+    const bool by_model = !decode && (lsb_first || standard_mix);
     std::vector<Single> singles(static_cast<size_t>(channels));
-    for (Single &s : singles) s.start(decode, single_format);
+    for (Single &s : singles) s.start(decode, single_format, by_model);
 
     const int frames = in.ConsumeIntegralInRange(1, kMaxFrames);
     for (int f = 0; f < frames; ++f) {
@@ -165,11 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
         check(g726_mc(group, &frame) == G726_MC_OK, "g726_mc succeeds");
         for (size_t c = 0; c < input.size(); ++c) {
-            if (restart[c] != 0) singles[c].start(decode, single_format);
+            if (restart[c] != 0) singles[c].start(decode, single_format, by_model);
             const std::vector<uint8_t> expected = singles[c].code(input[c].data(), length, bits);
             check(static_cast<size_t>(count[c]) * (decode ? 2 : 1) == expected.size(),
                   "a channel's count is its handle's");
-            check(std::memcmp(out[c], expected.data(), expected.size()) == 0,
+            check(expected.empty() || std::memcmp(out[c], expected.data(), expected.size()) == 0,
                   "a channel's output is its handle's");
         }
     }
