@@ -131,6 +131,20 @@ enum g726_dec_result {
    on some recordings 8 to 12 dB SNR at 32 and 40 kbit/s. Since 1.2.0. */
 #define G726_DEC_STANDARD_MIX 0x400
 
+/* OR'ed into the code width to decode to G.711 A-law (G726_DEC_ALAW) or
+   mu-law (G726_DEC_ULAW) instead of 16-bit PCM: one byte a sample, the
+   reconstructed signal compressed with G.726's synchronous coding
+   adjustment. Where the compressed value, expanded and quantized again with
+   the decoder's signal estimate and scale factor, would not give back the
+   received codeword, it is moved one G.711 step (to the adjacent value in
+   signal order, saturating at the ends) towards one that does. A stream
+   decoded so and encoded again from that G.711 then gives back its
+   codewords, so that links of gateways in tandem (G.711, G.726, G.711, ...)
+   add no distortion at each hop; compressing the 16-bit output instead does
+   not keep them. At most one of the two. Since 1.3.0. */
+#define G726_DEC_ALAW 0x1000
+#define G726_DEC_ULAW 0x2000
+
 /* One piece of the stream, borrowed by g726_dec for the duration of the call. */
 typedef struct g726_dec_input {
     /* The bytes of the stream. Any address is accepted. */
@@ -177,8 +191,9 @@ G726_DEC_API int g726_dec_init(void **handle);
  * Sets the format of 'handle' to *format: the code width, 2 (16 kbit/s),
  * 3 (24 kbit/s), 4 (32 kbit/s) or 5 (40 kbit/s), optionally OR'ed with
  * G726_DEC_LSB_FIRST for streams packed least significant bit first (without
- * it the stream is read most significant bit first) and with
- * G726_DEC_STANDARD_MIX to decode with the standard's scale-factor mix.
+ * it the stream is read most significant bit first), with
+ * G726_DEC_STANDARD_MIX to decode with the standard's scale-factor mix, and
+ * with G726_DEC_ALAW or G726_DEC_ULAW to decode to G.711 bytes.
  *
  * Before the first g726_dec call the format may be set any number of times
  * and the last value counts. The first g726_dec call fixes it for the life of
@@ -186,7 +201,7 @@ G726_DEC_API int g726_dec_init(void **handle);
  * nothing, and any other is refused. To change format, start a new handle.
  *
  * Returns G726_DEC_OK; G726_DEC_ERR_NULL if 'handle' or 'format' is NULL;
- * G726_DEC_ERR_FORMAT if *format is not one of the sixteen formats, or differs
+ * G726_DEC_ERR_FORMAT if *format is not one of the 48 formats, or differs
  * from the format of a handle that has started decoding. A refused call
  * changes nothing.
  */
@@ -199,9 +214,13 @@ G726_DEC_API int g726_dec_setFormat(void *handle, const int *format);
  * 14-bit reconstructed signal, clamped to 16 bits, which is the range of the
  * encoder's input.
  *
- * 'out' must have room for G726_DEC_OUTPUT_BOUND(in->length, bits) samples;
- * the call does not know the buffer's size and does not check it. 'out' need
- * not be aligned. On success *count is the number of samples written by this
+ * With G726_DEC_ALAW or G726_DEC_ULAW in the format, each sample is one
+ * G.711 byte instead: 'out' is then a buffer of unsigned char, passed as
+ * (int16_t *), and *count counts bytes.
+ *
+ * 'out' must have room for G726_DEC_OUTPUT_BOUND(in->length, bits) samples
+ * (bytes for G.711); the call does not know the buffer's size and does not
+ * check it. 'out' need not be aligned. On success *count is the number of samples written by this
  * call: at least one, since every byte completes one codeword or two. The
  * first call on a handle starts the decoding state from G.726's reset values.
  *

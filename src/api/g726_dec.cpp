@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "api/g726_checks.h"
+#include "codec/g726_g711.h"
 #include "codec/g726_loop_choice.h"
 #include "codec/g726_state.h"
 
@@ -13,7 +14,9 @@ namespace {
 
 int format_of(const g726_dec_state &state) {
     return state.codeBits | (state.lsbFirst ? G726_DEC_LSB_FIRST : 0) |
-           (state.standardMix ? G726_DEC_STANDARD_MIX : 0);
+           (state.standardMix ? G726_DEC_STANDARD_MIX : 0) |
+           (state.law == static_cast<int32_t>(g726_law::alaw) ? G726_DEC_ALAW : 0) |
+           (state.law == static_cast<int32_t>(g726_law::ulaw) ? G726_DEC_ULAW : 0);
 }
 
 // Out of line: it runs once a stream, and kept inline it would make every
@@ -43,9 +46,13 @@ G726_DEC_API int g726_dec_setFormat(void *handle, const int *format) {
     // The tables and any held bits belong to the format the stream started
     // with; a running handle keeps it.
     if (state->started && *format != format_of(*state)) return G726_DEC_ERR_FORMAT;
-    state->codeBits = *format & ~(G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX);
+    state->codeBits =
+        *format & ~(G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX | G726_DEC_ALAW | G726_DEC_ULAW);
     state->lsbFirst = (*format & G726_DEC_LSB_FIRST) != 0;
     state->standardMix = (*format & G726_DEC_STANDARD_MIX) != 0;
+    state->law = static_cast<int32_t>((*format & G726_DEC_ALAW)   ? g726_law::alaw
+                                      : (*format & G726_DEC_ULAW) ? g726_law::ulaw
+                                                                  : g726_law::none);
     return G726_DEC_OK;
 }
 
@@ -69,7 +76,10 @@ G726_DEC_API int g726_dec(void *handle, const g726_dec_input *in, int16_t *out, 
                                              static_cast<uint32_t>(state->codeBits));
     const int32_t loop = g726_loop_for_call(state, ncodes);
     const g726_decode_fn decode =
-        g726_decoder_loop(loop, state->codeBits, state->lsbFirst != 0, state->standardMix != 0);
+        state->law != 0 ? g726_g711_decoder_loop(state->law, state->codeBits, state->lsbFirst != 0,
+                                                 state->standardMix != 0)
+                        : g726_decoder_loop(loop, state->codeBits, state->lsbFirst != 0,
+                                            state->standardMix != 0);
     *count = decode(state, in->data, in->length, reinterpret_cast<unsigned char *>(out));
     return G726_DEC_OK;
 }

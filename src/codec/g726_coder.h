@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "codec/g726_fixed.h"
+#include "codec/g726_g711.h"
 #include "codec/g726_pack.h"
 #include "codec/g726_predictor.h"
 #include "codec/g726_quantizer.h"
@@ -132,9 +133,10 @@ G726_ALWAYS_INLINE void g726_decode_codes(Scale &sc, Predictor &pred, const uint
 }
 
 // Decodes n bytes, together with the bits an earlier call left, into
-// host-order 16-bit samples at any address; returns the number of samples
-// written to out.
-template <int Bits, bool LsbFirst, class Predictor, g726_mix Mix = g726_mix::library>
+// host-order 16-bit samples at any address, or with a Law into G.711 bytes
+// (g726_g711_output); returns the number of samples written to out.
+template <int Bits, bool LsbFirst, class Predictor, g726_mix Mix = g726_mix::library,
+          g726_law Law = g726_law::none>
 G726_ALWAYS_INLINE int32_t g726_decode_loop(g726_dec_state *state, const unsigned char *bytes,
                                             int32_t n, unsigned char *out) {
     using Unpacker = g726_unpacker<Bits, LsbFirst>;
@@ -149,10 +151,20 @@ G726_ALWAYS_INLINE int32_t g726_decode_loop(g726_dec_state *state, const unsigne
     for (int32_t pos = 0; pos < n; pos += kChunkBytes) {
         const auto chunk = static_cast<size_t>(std::min(kChunkBytes, n - pos));
         const size_t count = unpacker.feed(bytes + pos, chunk, codes);
-        unsigned char *chunk_out = out + 2 * written;
-        g726_decode_codes<Bits>(sc, pred, codes, count, [&](size_t k, int32_t sr, int32_t) {
-            g726_put_sample(chunk_out + 2 * k, sr);
-        });
+        if constexpr (Law == g726_law::none) {
+            unsigned char *chunk_out = out + 2 * written;
+            g726_decode_codes<Bits>(sc, pred, codes, count, [&](size_t k, int32_t sr, int32_t) {
+                g726_put_sample(chunk_out + 2 * k, sr);
+            });
+        } else {
+            for (size_t k = 0; k < count; ++k) {
+                const uint32_t I = codes[k];
+                const int32_t y = sc.y, se = pred.se;
+                const g726_recon r =
+                    g726_adapt_step<Bits>(sc, pred, I, g726_width<Bits>::tables.dqln[I]);
+                out[static_cast<size_t>(written) + k] = g726_g711_output<Bits, Law>(r.sr, se, y, I);
+            }
+        }
         written += static_cast<int32_t>(count);
     }
     sc.store(*state);

@@ -54,6 +54,7 @@ struct g726_enc_state : g726_coding_state {
 struct g726_dec_state : g726_coding_state {
     int32_t lsbFirst;     // 1 for the RFC 3551 packing, 0 for most significant bit first
     int32_t standardMix;  // 1 for the sign-magnitude scale-factor mix, 0 for the library's
+    int32_t law;          // the output: 16-bit samples, or G.711 bytes (g726_law)
     uint32_t unpackAcc;   // bits of a codeword begun by an earlier call
     int32_t unpackHeld;   // how many, 0 .. codeBits - 1
 

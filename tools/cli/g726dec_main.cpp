@@ -385,20 +385,15 @@ bool decoding_mix(const Options &o, const StreamInput &in) {
     return standard;
 }
 
-// Turns 16-bit samples into the output's bytes.
+// Turns the decoder's output (16-bit samples, or G.711 bytes) into the
+// output's bytes.
 void append_samples(SampleFormat format, const std::vector<int16_t> &samples,
                     std::vector<uint8_t> &out) {
-    switch (format) {
-        case SampleFormat::pcm16:
-            wav::append_le16(out, samples.data(), samples.size());
-            break;
-        case SampleFormat::alaw:
-            for (int16_t s : samples) out.push_back(g711::linear_to_alaw(s));
-            break;
-        case SampleFormat::ulaw:
-            for (int16_t s : samples) out.push_back(g711::linear_to_mulaw(s));
-            break;
+    if (format == SampleFormat::pcm16) {
+        wav::append_le16(out, samples.data(), samples.size());
+        return;
     }
+    for (int16_t code : samples) out.push_back(static_cast<uint8_t>(code));
 }
 
 // The WAV header of `samples` samples of the format; unknown length for a
@@ -488,7 +483,12 @@ int run(const Options &o) {
     const bool streaming = !o.raw && !output.seekable();
     if (!o.raw) output.write(wav_header(format, rate, 0, streaming));
 
-    StreamDecoder decoder(bits, packing, skip_bits, decoding_mix(o, in));
+    // G.711 comes from the decoder itself, with the synchronous coding
+    // adjustment, so that the stream survives another encoding.
+    StreamDecoder decoder(bits, packing, skip_bits, decoding_mix(o, in),
+                          format == SampleFormat::alaw   ? DecodedAs::alaw
+                          : format == SampleFormat::ulaw ? DecodedAs::ulaw
+                                                         : DecodedAs::pcm16);
     PaddingTrim trim(file ? file->recorded_samples() : std::nullopt);
     std::vector<uint8_t> in_bytes = std::move(prefix), out_bytes;
     std::vector<int16_t> samples;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "audio/g711.h"
+#include "codec/g726_g711.h"
 #include "g726_dec.h"
 #include "g726_enc.h"
 #include "g726_mc.h"
@@ -274,7 +275,22 @@ TEST(Formats, G711Output) {
         const std::string raw_out = (dir / (std::string(law) + ".raw")).string();
         const std::string wav_out = (dir / (std::string(law) + ".wav")).string();
         expect_ok({kDec, "-q", "--raw", "--format", law, stream, raw_out});
-        EXPECT_EQ(read_file(raw_out), expected);
+        // The decoder's own G.711, with the synchronous coding adjustment:
+        // the compressed 16-bit sample, or one G.711 step from it.
+        const Bytes g711 = read_file(raw_out);
+        ASSERT_EQ(g711.size(), expected.size());
+        size_t adjusted = 0;
+        for (size_t k = 0; k < g711.size(); ++k) {
+            if (g711[k] == expected[k]) continue;
+            ++adjusted;
+            const uint8_t up = a ? g726_g711_step<g726_law::alaw>(expected[k], true)
+                                 : g726_g711_step<g726_law::ulaw>(expected[k], true);
+            const uint8_t down = a ? g726_g711_step<g726_law::alaw>(expected[k], false)
+                                   : g726_g711_step<g726_law::ulaw>(expected[k], false);
+            ASSERT_TRUE(g711[k] == up || g711[k] == down) << k;
+        }
+        EXPECT_GT(adjusted, 0u);
+        expected = g711;
         expect_ok({kDec, "-q", "--format", law, stream, wav_out});
         const Bytes wav = read_file(wav_out);
         EXPECT_EQ(wav[20], a ? 6 : 7);
