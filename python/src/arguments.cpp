@@ -185,4 +185,14 @@ bool standard_mix_of(py::handle obj) {
     return name == "standard";
 }
 
+DecodedAs output_of(py::handle obj) {
+    if (!PyUnicode_Check(obj.ptr()))
+        throw py::type_error("output must be 'pcm16', 'alaw' or 'ulaw', not " + described(obj));
+    const auto name = obj.cast<std::string>();
+    if (name == "pcm16") return DecodedAs::pcm16;
+    if (name == "alaw") return DecodedAs::alaw;
+    if (name == "ulaw") return DecodedAs::ulaw;
+    throw py::value_error("output must be 'pcm16', 'alaw' or 'ulaw', not '" + name + "'");
+}
+
 }  // namespace g726py

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "streams/codeword_stream.h"
+#include "streams/stream_decoder.h"
 
 namespace g726py {
 
@@ -44,6 +45,8 @@ int bits_of(py::handle obj);
 Packing packing_of(py::handle obj);
 // "library" or "standard": true for the standard's.
 bool standard_mix_of(py::handle obj);
+// A decoder's output: "pcm16", "alaw" or "ulaw".
+DecodedAs output_of(py::handle obj);
 // A non-negative integer below `limit`.
 int small_int_of(py::handle obj, const char *what, int limit);
 

@@ -55,18 +55,28 @@ py::bytes encode(py::handle samples, py::handle bits, py::handle packing, py::ha
     return bytes_from(out);
 }
 
-py::array decode(py::handle data, py::handle bits, py::handle packing, py::handle mix,
-                 py::handle skip_bits) {
+// 16-bit samples as an int16 array; G.711, one byte an element, as bytes.
+py::object decoded(DecodedAs output, std::vector<int16_t> &&out) {
+    if (output == DecodedAs::pcm16) return owned_array(std::move(out));
+    std::string bytes(out.size(), '\0');
+    std::transform(out.begin(), out.end(), bytes.begin(),
+                   [](int16_t code) { return static_cast<char>(static_cast<uint8_t>(code)); });
+    return py::bytes(bytes);
+}
+
+py::object decode(py::handle data, py::handle bits, py::handle packing, py::handle mix,
+                  py::handle skip_bits, py::handle output) {
     const int width = bits_of(bits);
     const View<uint8_t> in = bytes_of(data, "data");
+    const DecodedAs as = output_of(output);
     StreamDecoder stream(width, packing_of(packing), small_int_of(skip_bits, "skip_bits", width),
-                         standard_mix_of(mix));
+                         standard_mix_of(mix), as);
     std::vector<int16_t> out;
     coding(in.size, [&] {
         stream.decode(in.data, in.size, out);
         stream.finish(out);
     });
-    return owned_array(std::move(out));
+    return decoded(as, std::move(out));
 }
 
 Encoder::Encoder(py::handle bits, py::handle packing, py::handle mix)
@@ -111,12 +121,18 @@ void Encoder::close() {
     stream_.reset();
 }
 
-Decoder::Decoder(py::handle bits, py::handle packing, py::handle mix, py::handle skip_bits)
+Decoder::Decoder(py::handle bits, py::handle packing, py::handle mix, py::handle skip_bits,
+                 py::handle output)
     : bits_(bits_of(bits)),
       packing_(packing_of(packing)),
       standard_mix_(standard_mix_of(mix)),
-      skip_bits_(small_int_of(skip_bits, "skip_bits", bits_)) {
-    stream_.emplace(bits_, packing_, skip_bits_, standard_mix_);
+      skip_bits_(small_int_of(skip_bits, "skip_bits", bits_)),
+      output_(output_of(output)) {
+    stream_.emplace(bits_, packing_, skip_bits_, standard_mix_, output_);
+}
+
+const char *Decoder::output() const {
+    return output_ == DecodedAs::alaw ? "alaw" : output_ == DecodedAs::ulaw ? "ulaw" : "pcm16";
 }
 
 const char *Decoder::packing() const {
@@ -132,22 +148,22 @@ StreamDecoder &Decoder::stream(const char *call) {
     return *stream_;
 }
 
-py::array Decoder::decode(py::handle block) {
+py::object Decoder::decode(py::handle block) {
     InUse::Guard guard(in_use_, "Decoder");
     StreamDecoder &s = stream("decode()");
     const View<uint8_t> in = bytes_of(block, "block");
     std::vector<int16_t> out;
     coding(in.size, [&] { s.decode(in.data, in.size, out); });
-    return owned_array(std::move(out));
+    return decoded(output_, std::move(out));
 }
 
-py::array Decoder::flush() {
+py::object Decoder::flush() {
     InUse::Guard guard(in_use_, "Decoder");
     StreamDecoder &s = stream("flush()");
     std::vector<int16_t> out;
     s.finish(out);
     flushed_ = true;
-    return owned_array(std::move(out));
+    return decoded(output_, std::move(out));
 }
 
 void Decoder::close() {

@@ -41,8 +41,8 @@ class InUse {
 };
 
 py::bytes encode(py::handle samples, py::handle bits, py::handle packing, py::handle mix);
-py::array decode(py::handle data, py::handle bits, py::handle packing, py::handle mix,
-                 py::handle skip_bits);
+py::object decode(py::handle data, py::handle bits, py::handle packing, py::handle mix,
+                  py::handle skip_bits, py::handle output);
 
 class Encoder {
   public:
@@ -71,14 +71,16 @@ class Encoder {
 
 class Decoder {
   public:
-    Decoder(py::handle bits, py::handle packing, py::handle mix, py::handle skip_bits);
-    py::array decode(py::handle block);
-    py::array flush();
+    Decoder(py::handle bits, py::handle packing, py::handle mix, py::handle skip_bits,
+            py::handle output);
+    py::object decode(py::handle block);
+    py::object flush();
     void close();
     int bits() const { return bits_; }
     const char *packing() const;
     const char *mix() const { return standard_mix_ ? "standard" : "library"; }
     int skip_bits() const { return skip_bits_; }
+    const char *output() const;
     bool closed() const { return !stream_; }
 
   private:
@@ -88,6 +90,7 @@ class Decoder {
     Packing packing_;
     bool standard_mix_;
     int skip_bits_;
+    DecodedAs output_;
     std::optional<StreamDecoder> stream_;
     bool flushed_ = false;
     InUse in_use_;

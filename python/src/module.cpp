@@ -52,12 +52,15 @@ memoryview of int16, or a list or tuple of integers in -32768 .. 32767;
 anything else raises TypeError or ValueError naming it. The last byte is
 completed with silent samples (at most seven), as g726enc does.)");
     m.def("decode", &g726py::decode, "data"_a, "bits"_a, py::kw_only(), "packing"_a = "msb",
-          "mix"_a = "library", "skip_bits"_a = 0,
+          "mix"_a = "library", "skip_bits"_a = 0, "output"_a = "pcm16",
           R"(Decodes a whole G.726 stream to a 1-D int16 array.
 
 data is bytes, bytearray, memoryview or a 1-D uint8 array. skip_bits
 (0 .. bits - 1) are the bits before the first whole codeword of a stream
-cut inside one, as Verdict.skip_bits tells.)");
+cut inside one, as Verdict.skip_bits tells. output='alaw' or 'ulaw' gives
+G.711 bytes instead, one a sample, compressed with G.726's synchronous
+coding adjustment: encoded to G.726 again, they give back the same
+codewords.)");
 
     py::class_<g726py::Encoder> encoder(m, "Encoder",
                                         R"(A G.726 encoder for one stream, fed block by block.
@@ -86,13 +89,15 @@ silent samples and ends the stream. Usable as a context manager.)");
     py::class_<g726py::Decoder> decoder(m, "Decoder",
                                         R"(A G.726 decoder for one stream, fed block by block.
 
-Decoder(bits, *, packing="msb", mix="library", skip_bits=0). decode(block)
-returns the int16 samples of the codewords the block completes; the bits of
+Decoder(bits, *, packing="msb", mix="library", skip_bits=0, output="pcm16").
+decode(block) returns the int16 samples (or, with output "alaw" or "ulaw",
+the G.711 bytes) of the codewords the block completes; the bits of
 an unfinished codeword wait for the next block, as with the C library's
 handle. flush() returns what a stream read with skip_bits still holds, and
 ends the stream. Usable as a context manager.)");
-    decoder.def(py::init<py::handle, py::handle, py::handle, py::handle>(), "bits"_a, py::kw_only(),
-                "packing"_a = "msb", "mix"_a = "library", "skip_bits"_a = 0);
+    decoder.def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle>(), "bits"_a,
+                py::kw_only(), "packing"_a = "msb", "mix"_a = "library", "skip_bits"_a = 0,
+                "output"_a = "pcm16");
     decoder.def("decode", &g726py::Decoder::decode, "block"_a,
                 "Decodes bytes; returns the int16 samples of the codewords they complete.");
     decoder.def("flush", &g726py::Decoder::flush,
@@ -104,6 +109,7 @@ ends the stream. Usable as a context manager.)");
     decoder.def_property_readonly("packing", &g726py::Decoder::packing);
     decoder.def_property_readonly("mix", &g726py::Decoder::mix);
     decoder.def_property_readonly("skip_bits", &g726py::Decoder::skip_bits);
+    decoder.def_property_readonly("output", &g726py::Decoder::output);
     decoder.def_property_readonly("closed", &g726py::Decoder::closed);
     as_context_manager(decoder);
 

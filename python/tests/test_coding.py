@@ -117,3 +117,29 @@ def test_flush_pads_like_the_tools_and_ends_the_stream(speech):
     e.close()
     with pytest.raises(ValueError, match="closed"):
         e.flush()
+
+
+@pytest.mark.parametrize("bits", WIDTHS)
+@pytest.mark.parametrize("law", ["alaw", "ulaw"])
+def test_g711_output_is_g726decs(tools, tmp_path, speech, bits, law):
+    data = g726.encode(speech, bits, packing="lsb")
+    g711 = g726.decode(data, bits, packing="lsb", output=law)
+    assert isinstance(g711, bytes) and len(g711) == len(data) * 8 // bits
+    source = tmp_path / "in.g726"
+    source.write_bytes(data)
+    out = tmp_path / "out.g711"
+    r = tools.run(tools.decoder, "-q", "--raw", "--raw-input", "-b", str(bits), "-p", "lsb",
+                  "--format", law, "--no-check", str(source), str(out))
+    assert r.returncode == 0, r.stderr
+    assert out.read_bytes() == g711
+    with g726.Decoder(bits, packing="lsb", output=law) as d:
+        assert d.output == law
+        pieces = [d.decode(data[i:i + 13]) for i in range(0, len(data), 13)] + [d.flush()]
+    assert b"".join(pieces) == g711
+
+
+def test_bad_output():
+    with pytest.raises(ValueError, match="'mp3'"):
+        g726.decode(b"\x00", 4, output="mp3")
+    with pytest.raises(TypeError, match="output"):
+        g726.Decoder(4, output=8)
