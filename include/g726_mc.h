@@ -147,9 +147,9 @@ enum g726_mc_result {
  *
  * Encoding, the input of a channel is 'length' signed 16-bit samples (host
  * byte order, 8000 a second) and its output G.726 bytes, most significant
- * bit first unless the format has G726_MC_LSB_FIRST. Decoding, its input is 'length' bytes of a G.726 stream and its
- * output 16-bit samples, four times G.726's reconstructed signal, clamped,
- * as g726_dec writes them.
+ * bit first unless the format has G726_MC_LSB_FIRST. Decoding, its input is 'length' bytes of a
+ * G.726 stream and its output 16-bit samples, four times G.726's reconstructed signal, clamped, as
+ * g726_dec writes them.
  */
 typedef struct g726_mc_frame {
     /* Planar input: in[c] is channel c's 'length' samples (const int16_t *)

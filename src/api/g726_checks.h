@@ -16,8 +16,8 @@ inline constexpr bool g726_valid_code_bits(int bits) {
 inline constexpr bool g726_valid_dec_format(int format) {
     // One output at most: A-law or mu-law.
     if ((format & G726_DEC_ALAW) && (format & G726_DEC_ULAW)) return false;
-    return g726_valid_code_bits(format & ~(G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX |
-                                           G726_DEC_ALAW | G726_DEC_ULAW));
+    return g726_valid_code_bits(
+        format & ~(G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX | G726_DEC_ALAW | G726_DEC_ULAW));
 }
 
 // A decode call takes 1 .. G726_DEC_MAX_LENGTH bytes, so that the samples it

@@ -70,8 +70,8 @@ void StreamDecoder::decode_bytes(const uint8_t *bytes, size_t count, std::vector
         if (g711_) {
             // One byte a codeword, widened into the samples' vector.
             g711_bytes_.resize(G726_DEC_OUTPUT_BOUND(n, bits_));
-            if (g726_dec(handle_, &in, reinterpret_cast<int16_t *>(g711_bytes_.data()),
-                         &written) != G726_DEC_OK)
+            if (g726_dec(handle_, &in, reinterpret_cast<int16_t *>(g711_bytes_.data()), &written) !=
+                G726_DEC_OK)
                 throw tool::Error("the decoder refused a piece of the stream");
             out.insert(out.end(), g711_bytes_.begin(), g711_bytes_.begin() + written);
         } else {
