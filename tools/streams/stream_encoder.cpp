@@ -10,7 +10,7 @@
 #include "tool_error.h"
 
 StreamEncoder::StreamEncoder(int bits, Packing packing, bool standard_mix)
-    : bits_(bits), packing_(packing) {
+    : bits_(bits) {
     if (bits < 2 || bits > 5)
         throw tool::Error("the encoder refused " + std::to_string(bits) + "-bit codewords");
     if (standard_mix) {

@@ -35,7 +35,6 @@ class StreamEncoder {
     void encode_coded(const int16_t *samples, size_t count, std::vector<uint8_t> &out);
 
     int bits_;
-    Packing packing_;
     void *handle_ = nullptr;  // the encoder library's
     void *group_ = nullptr;   // or the group library's
     struct Repacker {
