@@ -122,16 +122,10 @@ inline std::vector<uint8_t> repack_lsb_first(const std::vector<uint8_t> &msb, in
         codes.resize(unpacker.max_codes(msb.size()));
         codes.resize(unpacker.feed(msb.data(), msb.size(), codes.data()));
     });
-    std::vector<uint8_t> out;
-    uint32_t acc = 0;
-    int held = 0;
-    for (uint8_t code : codes) {
-        acc |= uint32_t{code} << held;
-        for (held += bits; held >= 8; held -= 8) {
-            out.push_back(static_cast<uint8_t>(acc));
-            acc >>= 8;
-        }
-    }
+    std::vector<uint8_t> out(codes.size());
+    g726_lsb_packer packer{0, 8, out.data()};
+    for (uint8_t code : codes) packer.put(code, bits);
+    out.resize(static_cast<size_t>(packer.out - out.data()));
     return out;
 }
 

@@ -48,32 +48,29 @@ void CodewordReader::feed(const uint8_t *bytes, size_t count, std::vector<uint8_
     }
 }
 
+// The core's packers, which write at most one byte a codeword: each writes
+// into a byte of its own, appended when it fills.
 void CodewordWriter::put(uint32_t code, std::vector<uint8_t> &out) {
     code &= (1u << bits_) - 1;
+    unsigned char byte;
+    unsigned char *done;
     if (packing_ == Packing::msb) {
-        acc_ = (acc_ << bits_) | code;
-        held_ += bits_;
-        if (held_ >= 8) {
-            held_ -= 8;
-            out.push_back(static_cast<uint8_t>(acc_ >> held_));
-            acc_ &= (1u << held_) - 1;
-        }
+        g726_packer p{acc_, free_, &byte};
+        p.put(code, bits_);
+        acc_ = p.acc, free_ = p.free, done = p.out;
     } else {
-        acc_ |= code << held_;
-        held_ += bits_;
-        if (held_ >= 8) {
-            out.push_back(static_cast<uint8_t>(acc_));
-            acc_ >>= 8;
-            held_ -= 8;
-        }
+        g726_lsb_packer p{acc_, free_, &byte};
+        p.put(code, bits_);
+        acc_ = p.acc, free_ = p.free, done = p.out;
     }
+    if (done != &byte) out.push_back(byte);
 }
 
 void CodewordWriter::flush(std::vector<uint8_t> &out) {
-    if (held_ == 0) return;
-    out.push_back(static_cast<uint8_t>(packing_ == Packing::msb ? acc_ << (8 - held_) : acc_));
+    if (free_ == 8) return;
+    out.push_back(static_cast<uint8_t>(packing_ == Packing::msb ? acc_ << free_ : acc_));
     acc_ = 0;
-    held_ = 0;
+    free_ = 8;
 }
 
 std::vector<uint8_t> repack(const std::vector<uint8_t> &msb, int bits, Packing packing) {

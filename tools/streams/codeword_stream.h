@@ -47,7 +47,7 @@ class CodewordReader {
     bool drop_first_ = false;
 };
 
-// Joins codewords of `bits` bits into bytes.
+// Joins codewords of `bits` bits into bytes, with the core's packers.
 class CodewordWriter {
   public:
     CodewordWriter(int bits, Packing packing) : bits_(bits), packing_(packing) {}
@@ -55,15 +55,15 @@ class CodewordWriter {
     // Appends the bytes that the codeword completes to out.
     void put(uint32_t code, std::vector<uint8_t> &out);
     // Bits waiting for the rest of their byte.
-    int pending_bits() const { return held_; }
+    int pending_bits() const { return 8 - free_; }
     // Completes the last byte with zero bits, if bits are waiting.
     void flush(std::vector<uint8_t> &out);
 
   private:
     int bits_;
     Packing packing_;
-    uint32_t acc_ = 0;
-    int held_ = 0;
+    uint8_t acc_ = 0;   // the waiting bits, as the core's packers keep them
+    int32_t free_ = 8;  // and the room left in their byte, 1 .. 8
 };
 
 // A whole stream of `bits`-bit codewords packed most significant bit first,
