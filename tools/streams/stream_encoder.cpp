@@ -9,8 +9,7 @@
 #include "g726_mc.h"
 #include "tool_error.h"
 
-StreamEncoder::StreamEncoder(int bits, Packing packing, bool standard_mix)
-    : bits_(bits) {
+StreamEncoder::StreamEncoder(int bits, Packing packing, bool standard_mix) : bits_(bits) {
     if (bits < 2 || bits > 5)
         throw tool::Error("the encoder refused " + std::to_string(bits) + "-bit codewords");
     if (standard_mix) {
