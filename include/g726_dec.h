@@ -138,10 +138,12 @@ enum g726_dec_result {
    the decoder's signal estimate and scale factor, would not give back the
    received codeword, it is moved one G.711 step (to the adjacent value in
    signal order, saturating at the ends) towards one that does. A stream
-   decoded so and encoded again from that G.711 then gives back its
-   codewords, so that links of gateways in tandem (G.711, G.726, G.711, ...)
-   add no distortion at each hop; compressing the 16-bit output instead does
-   not keep them. At most one of the two. Since 1.3.0. */
+   encoded from G.711, decoded so and encoded again from that G.711, then
+   gives back its codewords, so that links of gateways in tandem (G.711,
+   G.726, G.711, ...) add no distortion at each hop; compressing the 16-bit
+   output instead does not keep them. (A stream encoded from 16-bit PCM may
+   have no G.711 value within one step that re-encodes.) At most one of the
+   two. Since 1.3.0. */
 #define G726_DEC_ALAW 0x1000
 #define G726_DEC_ULAW 0x2000
 

@@ -59,8 +59,8 @@ data is bytes, bytearray, memoryview or a 1-D uint8 array. skip_bits
 (0 .. bits - 1) are the bits before the first whole codeword of a stream
 cut inside one, as Verdict.skip_bits tells. output='alaw' or 'ulaw' gives
 G.711 bytes instead, one a sample, compressed with G.726's synchronous
-coding adjustment: encoded to G.726 again, they give back the same
-codewords.)");
+coding adjustment: a stream encoded from G.711, decoded so and encoded
+again, gives back the same codewords.)");
 
     py::class_<g726py::Encoder> encoder(m, "Encoder",
                                         R"(A G.726 encoder for one stream, fed block by block.
