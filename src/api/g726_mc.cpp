@@ -35,9 +35,7 @@ uintptr_t align_up(uintptr_t p, uintptr_t a) {
 }
 
 const g726_lane_runs &runs_of(const g726_mc_group &group) {
-    return g726_lane_runs_of(
-        group.kernel, group.format & 0xFF,
-        (group.format & G726_MC_STANDARD_MIX) != 0 ? g726_mix::standard : g726_mix::library);
+    return g726_lane_runs_of(group.kernel, group.format & 0xFF);
 }
 
 bool channels_present(const void *const *pointers, int32_t channels) {
@@ -114,13 +112,13 @@ G726_MC_API int g726_mc(void *group, const g726_mc_frame *frame) {
     const g726_group_frame io{frame->in, frame->interleaved, frame->out, frame->count,
                               frame->length};
     const int32_t bits = record->format & 0xFF;
-    const bool lsb_first = (record->format & G726_MC_LSB_FIRST) != 0;
+    const g726_group_coding coding{runs_of(*record), bits,
+                                   (record->format & G726_MC_LSB_FIRST) != 0,
+                                   (record->format & G726_MC_STANDARD_MIX) != 0};
     if (decode)
-        g726_group_decode(runs_of(*record), bits, lsb_first, record->lanes, record->channel,
-                          channels, io, record->scratch);
+        g726_group_decode(coding, record->lanes, record->channel, channels, io, record->scratch);
     else
-        g726_group_encode(runs_of(*record), bits, lsb_first, record->lanes, record->channel,
-                          channels, io, record->scratch);
+        g726_group_encode(coding, record->lanes, record->channel, channels, io, record->scratch);
     return G726_MC_OK;
 }
 

@@ -63,8 +63,9 @@ const int16_t *sample_rows(const g726_group_frame &frame, lane_span span, int32_
 }
 
 template <int Bits, bool LsbFirst>
-void encode_frame(g726_lane_encode_fn run, g726_lane_state *lanes, g726_group_channel *channel,
-                  int32_t channels, const g726_group_frame &frame, g726_group_scratch &scratch) {
+void encode_frame(g726_lane_encode_fn run, bool standard_mix, g726_lane_state *lanes,
+                  g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
+                  g726_group_scratch &scratch) {
     using Packer = std::conditional_t<LsbFirst, g726_lsb_packer, g726_packer>;
     const int32_t groups = (channels + G726_LANES - 1) / G726_LANES;
     for (int32_t group = 0; group < groups; ++group) {
@@ -79,7 +80,7 @@ void encode_frame(g726_lane_encode_fn run, g726_lane_state *lanes, g726_group_ch
             const int32_t n = std::min(G726_GROUP_CHUNK, frame.length - k0);
             ptrdiff_t row_stride;
             const int16_t *rows = sample_rows(frame, span, channels, k0, n, scratch, &row_stride);
-            run(&lanes[group], rows, row_stride, n, scratch.codes);
+            run(&lanes[group], rows, row_stride, n, scratch.codes, standard_mix);
             for (int32_t lane = 0; lane < span.used; ++lane)
                 packers[lane].template put_all<Bits, G726_LANES>(scratch.codes + lane,
                                                                  static_cast<size_t>(n));
@@ -94,8 +95,9 @@ void encode_frame(g726_lane_encode_fn run, g726_lane_state *lanes, g726_group_ch
 }
 
 template <int Bits, bool LsbFirst>
-void decode_frame(g726_lane_decode_fn run, g726_lane_state *lanes, g726_group_channel *channel,
-                  int32_t channels, const g726_group_frame &frame, g726_group_scratch &scratch) {
+void decode_frame(g726_lane_decode_fn run, bool standard_mix, g726_lane_state *lanes,
+                  g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
+                  g726_group_scratch &scratch) {
     // Eight codewords fill Bits bytes, so these bytes complete exactly
     // G726_GROUP_CHUNK codewords whatever a lane holds from before.
     constexpr int32_t chunk_bytes = G726_GROUP_CHUNK / 8 * Bits;
@@ -139,7 +141,7 @@ void decode_frame(g726_lane_decode_fn run, g726_lane_state *lanes, g726_group_ch
                 for (int32_t k = got; k < most; ++k) scratch.codes[k * G726_LANES + lane] = 0;
                 if (lane >= span.used) scratch.counts[lane] = most;
             }
-            run(&lanes[group], scratch.codes, scratch.counts, most, scratch.samples);
+            run(&lanes[group], scratch.codes, scratch.counts, most, scratch.samples, standard_mix);
             // Each sample goes straight to its channel's buffer, which may
             // be at any address.
             for (int32_t lane = 0; lane < span.used; ++lane) {
@@ -169,17 +171,18 @@ void g726_group_reset_channel(g726_lane_state *lanes, g726_group_channel *channe
     channels[c] = {0, decode ? 0 : 8};
 }
 
-void g726_group_encode(const g726_lane_runs &runs, int32_t bits, bool lsb_first,
-                       g726_lane_state *lanes, g726_group_channel *channel, int32_t channels,
-                       const g726_group_frame &frame, g726_group_scratch &scratch) {
-    const g726_lane_encode_fn run = runs.encode;
+void g726_group_encode(const g726_group_coding &coding, g726_lane_state *lanes,
+                       g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
+                       g726_group_scratch &scratch) {
+    const g726_lane_encode_fn run = coding.runs.encode;
+    const bool mix = coding.standard_mix;
     auto encode = [&]<int Bits>() {
-        if (lsb_first)
-            encode_frame<Bits, true>(run, lanes, channel, channels, frame, scratch);
+        if (coding.lsb_first)
+            encode_frame<Bits, true>(run, mix, lanes, channel, channels, frame, scratch);
         else
-            encode_frame<Bits, false>(run, lanes, channel, channels, frame, scratch);
+            encode_frame<Bits, false>(run, mix, lanes, channel, channels, frame, scratch);
     };
-    switch (bits) {
+    switch (coding.bits) {
         case 2:
             return encode.template operator()<2>();
         case 3:
@@ -191,17 +194,18 @@ void g726_group_encode(const g726_lane_runs &runs, int32_t bits, bool lsb_first,
     }
 }
 
-void g726_group_decode(const g726_lane_runs &runs, int32_t bits, bool lsb_first,
-                       g726_lane_state *lanes, g726_group_channel *channel, int32_t channels,
-                       const g726_group_frame &frame, g726_group_scratch &scratch) {
-    const g726_lane_decode_fn run = runs.decode;
+void g726_group_decode(const g726_group_coding &coding, g726_lane_state *lanes,
+                       g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
+                       g726_group_scratch &scratch) {
+    const g726_lane_decode_fn run = coding.runs.decode;
+    const bool mix = coding.standard_mix;
     auto decode = [&]<int Bits>() {
-        if (lsb_first)
-            decode_frame<Bits, true>(run, lanes, channel, channels, frame, scratch);
+        if (coding.lsb_first)
+            decode_frame<Bits, true>(run, mix, lanes, channel, channels, frame, scratch);
         else
-            decode_frame<Bits, false>(run, lanes, channel, channels, frame, scratch);
+            decode_frame<Bits, false>(run, mix, lanes, channel, channels, frame, scratch);
     };
-    switch (bits) {
+    switch (coding.bits) {
         case 2:
             return decode.template operator()<2>();
         case 3:

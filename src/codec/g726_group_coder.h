@@ -44,12 +44,20 @@ struct g726_group_frame {
 void g726_group_reset_channel(g726_lane_state *lanes, g726_group_channel *channels, int32_t c,
                               bool decode);
 
+// How a group codes: the runs of its code width, the width, its packing and
+// its mix.
+struct g726_group_coding {
+    const g726_lane_runs &runs;
+    int32_t bits;
+    bool lsb_first;
+    bool standard_mix;
+};
+
 // Codes one frame of 'channels' channels whose lane states are lanes[0 ..
-// ceil(channels / 16) - 1] with the runs of one code width and mix, in
-// either packing. The frame has been checked.
-void g726_group_encode(const g726_lane_runs &runs, int32_t bits, bool lsb_first,
-                       g726_lane_state *lanes, g726_group_channel *channel, int32_t channels,
-                       const g726_group_frame &frame, g726_group_scratch &scratch);
-void g726_group_decode(const g726_lane_runs &runs, int32_t bits, bool lsb_first,
-                       g726_lane_state *lanes, g726_group_channel *channel, int32_t channels,
-                       const g726_group_frame &frame, g726_group_scratch &scratch);
+// ceil(channels / 16) - 1]. The frame has been checked.
+void g726_group_encode(const g726_group_coding &coding, g726_lane_state *lanes,
+                       g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
+                       g726_group_scratch &scratch);
+void g726_group_decode(const g726_group_coding &coding, g726_lane_state *lanes,
+                       g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
+                       g726_group_scratch &scratch);

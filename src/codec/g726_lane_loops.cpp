@@ -34,12 +34,10 @@ int32_t g726_best_lane_kernel() {
     return G726_LANES_PORTABLE;
 }
 
-const g726_lane_runs &g726_lane_runs_of(int32_t kernel, int32_t bits, g726_mix mix) {
-    const auto m = static_cast<size_t>(mix == g726_mix::standard);
-    const auto b = static_cast<size_t>(bits - 2);
+const g726_lane_runs &g726_lane_runs_of(int32_t kernel, int32_t bits) {
     if constexpr (G726_HAVE_AVX2_LOOP) {
-        if (kernel == G726_LANES_AVX2) return g726_avx2_lane_runs[m][b];
-        if (kernel == G726_LANES_AVX512) return g726_avx512_lane_runs[m][b];
+        if (kernel == G726_LANES_AVX2) return g726_avx2_lane_runs[bits - 2];
+        if (kernel == G726_LANES_AVX512) return g726_avx512_lane_runs[bits - 2];
     }
-    return g726_portable_lane_runs[m][b];
+    return g726_portable_lane_runs[bits - 2];
 }

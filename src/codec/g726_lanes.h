@@ -196,9 +196,9 @@ G726_ALWAYS_INLINE typename O::V g726_lane_sign(typename O::V v) {
 // and its sign (all ones when negative): reconstruction, transition,
 // predictor, histories, speed control, scale factors, and the next se and
 // y. Returns the reconstructed signal sr.
-template <int Bits, g726_mix Mix, class O>
+template <int Bits, class O>
 G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename O::V index,
-                                                 typename O::V neg) {
+                                                 typename O::V neg, typename O::V standard_mix) {
     using V = typename O::V;
     using T = g726_lane_tables<Bits>;
     const V dqln = O::template lookup<T::indices>(T::by_index.dqln, index);
@@ -290,13 +290,14 @@ G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename 
                           G726_SCALE_MIN, G726_SCALE_MAX);
     s.yl = O::add(s.yl, O::add(yu, O::template sra<6>(O::sub(O::zero(), s.yl))));
     const V al = O::min(O::template sra<2>(s.ap), O::set1(G726_FAST_AP >> 2));
+    // Both rules, and the group's chosen by a mask (all ones for the
+    // standard's): a few operations of a step's hundreds, where a variant
+    // of every run would double the kernels' code and compile time.
     const V dif = O::sub(yu, O::template sra<6>(s.yl));
-    if constexpr (Mix == g726_mix::library) {
-        s.y = O::template sra<6>(O::add(s.yl, O::mul_int16(dif, al)));
-    } else {
-        const V product = O::template sra<6>(O::mul_int16(O::abs(dif), al));
-        s.y = O::add(O::template sra<6>(s.yl), O::apply_sign(product, dif));
-    }
+    const V by_library = O::template sra<6>(O::add(s.yl, O::mul_int16(dif, al)));
+    const V product = O::template sra<6>(O::mul_int16(O::abs(dif), al));
+    const V by_standard = O::add(O::template sra<6>(s.yl), O::apply_sign(product, dif));
+    s.y = O::select(standard_mix, by_standard, by_library);
     return sr;
 }
 
@@ -314,9 +315,11 @@ G726_ALWAYS_INLINE typename O::V g726_lane_levels_below(typename O::V dln) {
     }
 }
 
-// One sample of every lane through the encoder: its codeword.
-template <int Bits, g726_mix Mix, class O>
-G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename O::V sample) {
+// One sample of every lane through the encoder: its codeword. standard_mix
+// is all ones in the lanes that mix the standard's way (g726_lane_adapt).
+template <int Bits, class O>
+G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename O::V sample,
+                                                  typename O::V standard_mix) {
     using V = typename O::V;
     using T = g726_lane_tables<Bits>;
     // G.726's 14 bits: divided by 4, rounding towards zero.
@@ -348,17 +351,18 @@ G726_ALWAYS_INLINE typename O::V g726_lane_encode(g726_lane_vars<O> &s, typename
         neg = O::bit_or(negative, lowest);
         code = O::select(lowest, mask, code);
     }
-    g726_lane_adapt<Bits, Mix>(s, interval, neg);
+    g726_lane_adapt<Bits>(s, interval, neg, standard_mix);
     return code;
 }
 
 // One codeword of every lane through the decoder: the 16-bit output
 // sample, four times the reconstructed signal, clamped.
-template <int Bits, g726_mix Mix, class O>
-G726_ALWAYS_INLINE typename O::V g726_lane_decode(g726_lane_vars<O> &s, typename O::V code) {
+template <int Bits, class O>
+G726_ALWAYS_INLINE typename O::V g726_lane_decode(g726_lane_vars<O> &s, typename O::V code,
+                                                  typename O::V standard_mix) {
     using V = typename O::V;
     const V neg = O::sub(O::zero(), O::template srl<Bits - 1>(code));
     const V index = O::bit_and(O::bit_xor(code, neg), O::set1(g726_lane_tables<Bits>::indices - 1));
-    const V sr = g726_lane_adapt<Bits, Mix>(s, index, neg);
+    const V sr = g726_lane_adapt<Bits>(s, index, neg, standard_mix);
     return O::clamp(O::template shl<2>(sr), -32768, 32767);
 }
