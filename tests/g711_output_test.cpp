@@ -4,6 +4,8 @@
 // 16-bit output, on every width, packing and mix.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "codec/g726_g711.h"
 #include "g726_dec.h"
 #include "test_support.h"
@@ -94,7 +96,8 @@ TEST(G711, OutputIsTheCompressedSampleOrOneStepFromIt) {
                 ASSERT_EQ(g711.size() * 2, pcm.size());
                 size_t adjusted = 0;
                 for (size_t k = 0; k < g711.size(); ++k) {
-                    const auto sample = static_cast<int16_t>(pcm[2 * k] | pcm[2 * k + 1] << 8);
+                    int16_t sample;  // host order, as the decoder writes it
+                    std::memcpy(&sample, &pcm[2 * k], sizeof sample);
                     const uint8_t plain =
                         alaw ? g726_linear_to_alaw(sample) : g726_linear_to_ulaw(sample);
                     if (g711[k] == plain) continue;
