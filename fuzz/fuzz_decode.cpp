@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "codec/g726_g711.h"
 #include "codec/g726_loop_choice.h"
 #include "codec/g726_loop_override.h"
 #include "codec/g726_state.h"
@@ -39,11 +40,12 @@ struct Slot {
 };
 
 int bits_of(int format) {
-    return format & ~(G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX);
+    return format & ~(G726_DEC_LSB_FIRST | G726_DEC_STANDARD_MIX | G726_DEC_ALAW | G726_DEC_ULAW);
 }
 
 bool valid(int format) {
-    return bits_of(format) >= 2 && bits_of(format) <= 5;
+    const bool both_laws = (format & G726_DEC_ALAW) && (format & G726_DEC_ULAW);
+    return bits_of(format) >= 2 && bits_of(format) <= 5 && !both_laws;
 }
 
 g726_dec_state snapshot(void *handle) {
@@ -78,6 +80,8 @@ void call_set_format(FuzzInput &in, Slot &slot) {
             break;
         default:
             format = in.ConsumeIntegralInRange(0, 7) | (in.ConsumeBool() ? G726_DEC_LSB_FIRST : 0) |
+                     (in.ConsumeIntegralInRange(0, 3) == 0 ? G726_DEC_ALAW : 0) |
+                     (in.ConsumeIntegralInRange(0, 3) == 0 ? G726_DEC_ULAW : 0) |
                      (in.ConsumeBool() ? G726_DEC_STANDARD_MIX : 0);
             break;
     }
@@ -186,12 +190,27 @@ void call_decode(FuzzInput &in, Slot &slot) {
         check(count >= 0 && static_cast<size_t>(count) == codes.size(),
               "count is every completed codeword");
         check(static_cast<size_t>(count) <= bound, "count within the promised bound");
+        const bool alaw = (slot.format & G726_DEC_ALAW) != 0;
+        const bool g711 = alaw || (slot.format & G726_DEC_ULAW) != 0;
         for (size_t i = 0; i < codes.size(); ++i) {
-            int16_t sample;
-            std::memcpy(&sample, out + 2 * i, sizeof sample);
-            check(sample == slot.ref->decode_sample(codes[i]), "samples match the reference model");
+            const int16_t expected_sample = slot.ref->decode_sample(codes[i]);
+            if (!g711) {
+                int16_t sample;
+                std::memcpy(&sample, out + 2 * i, sizeof sample);
+                check(sample == expected_sample, "samples match the reference model");
+                continue;
+            }
+            // G.711: the reference sample compressed, or one step from it.
+            const uint8_t plain =
+                alaw ? g726_linear_to_alaw(expected_sample) : g726_linear_to_ulaw(expected_sample);
+            const bool near = out[i] == plain ||
+                              (alaw ? out[i] == g726_g711_step<g726_law::alaw>(plain, true) ||
+                                          out[i] == g726_g711_step<g726_law::alaw>(plain, false)
+                                    : out[i] == g726_g711_step<g726_law::ulaw>(plain, true) ||
+                                          out[i] == g726_g711_step<g726_law::ulaw>(plain, false));
+            check(near, "G.711 bytes are the reference samples', or one step from them");
         }
-        for (size_t i = 2 * codes.size(); i < 2 * bound; ++i)
+        for (size_t i = (g711 ? 1 : 2) * codes.size(); i < 2 * bound; ++i)
             check(out[i] == 0xA5, "nothing past count");
     }
     std::free(out);
