@@ -36,24 +36,19 @@ constexpr int32_t kMaxLength = 240;
 constexpr int kMaxFrames = 12;
 
 // A single-channel handle, the model of one channel of the group; for an
-// encoding in the other packing or mix, the reference model with a packer
-// of its own.
+// encoding in the other packing or mix, the reference model.
 struct Single {
     void *handle = nullptr;
     bool decode = false;
     std::unique_ptr<g726_reference::Coder> coder;
-    bool lsb_first = false;
-    uint32_t acc = 0;
-    int held = 0;
 
     void start(bool decoding, int format, bool by_model) {
         stop();
         decode = decoding;
         if (by_model) {
-            lsb_first = (format & G726_DEC_LSB_FIRST) != 0;
             coder = std::make_unique<g726_reference::Coder>(format & 0xFF,
-                                                            (format & G726_DEC_STANDARD_MIX) != 0);
-            acc = 0, held = 0;
+                                                            (format & G726_DEC_STANDARD_MIX) != 0,
+                                                            (format & G726_DEC_LSB_FIRST) != 0);
             return;
         }
         if (decode) {
@@ -87,25 +82,7 @@ struct Single {
         }
         std::vector<int16_t> samples(static_cast<size_t>(length));
         std::memcpy(samples.data(), in, samples.size() * 2);
-        if (coder) {
-            std::vector<uint8_t> bytes;
-            for (int16_t sample : samples) {
-                const uint32_t code = coder->step(sample);
-                if (lsb_first) {
-                    acc |= code << held;
-                    for (held += bits; held >= 8; held -= 8, acc >>= 8)
-                        bytes.push_back(static_cast<uint8_t>(acc));
-                } else {
-                    acc = acc << bits | code;
-                    for (held += bits; held >= 8;) {
-                        held -= 8;
-                        bytes.push_back(static_cast<uint8_t>(acc >> held));
-                    }
-                    acc &= (1u << held) - 1;
-                }
-            }
-            return bytes;
-        }
+        if (coder) return coder->encode(samples);
         std::vector<uint8_t> out(G726_ENC_OUTPUT_BOUND(length, bits));
         const g726_enc_input input{samples.data(), 0, 2 * length};
         check(g726_enc(handle, &input, out.data(), &count) == G726_ENC_OK, "g726_enc");

@@ -63,42 +63,6 @@ struct GroupRun {
     size_t offset = 0;
 };
 
-// A channel's stream as the reference model encodes it, packed in either
-// order by a packer of the test's own: bits of an unfinished byte wait for
-// the next frame, and a restart drops them.
-class ModelEncoder {
-  public:
-    ModelEncoder(int bits, bool lsb_first, bool standard_mix)
-        : bits_(bits), lsb_first_(lsb_first), coder_(bits, standard_mix) {}
-
-    std::vector<uint8_t> encode(const std::vector<int16_t> &samples) {
-        std::vector<uint8_t> out;
-        for (int16_t sample : samples) {
-            const uint32_t code = coder_.step(sample);
-            if (lsb_first_) {
-                acc_ |= code << held_;
-                for (held_ += bits_; held_ >= 8; held_ -= 8, acc_ >>= 8)
-                    out.push_back(static_cast<uint8_t>(acc_));
-            } else {
-                acc_ = acc_ << bits_ | code;
-                for (held_ += bits_; held_ >= 8;) {
-                    held_ -= 8;
-                    out.push_back(static_cast<uint8_t>(acc_ >> held_));
-                }
-                acc_ &= (1u << held_) - 1;
-            }
-        }
-        return out;
-    }
-
-  private:
-    int bits_;
-    bool lsb_first_;
-    g726_reference::Coder coder_;
-    uint32_t acc_ = 0;
-    int held_ = 0;
-};
-
 // Runs the frames through a group and through a handle per channel (a new
 // one at each restart), and compares every channel's whole output.
 ::testing::AssertionResult agrees_with_single_channel(const GroupRun &run) {
@@ -119,7 +83,7 @@ class ModelEncoder {
     Group group(run.channels, run.format, run.kernel);
     std::vector<std::unique_ptr<g726_test::Encoder>> encoders(channels);
     std::vector<std::unique_ptr<g726_test::Decoder>> decoders(channels);
-    std::vector<std::unique_ptr<ModelEncoder>> models(channels);
+    std::vector<std::unique_ptr<g726_reference::Coder>> models(channels);
     std::vector<std::vector<uint8_t>> expected(channels);
     const size_t unit = decode ? 1 : 2;
     size_t pos = 0;
@@ -133,7 +97,7 @@ class ModelEncoder {
                 restart[c] = 1;
             if (restart[c] || f == 0) {
                 encoders[c] = decode ? nullptr : std::make_unique<g726_test::Encoder>(bits);
-                models[c] = std::make_unique<ModelEncoder>(bits, lsb_first, standard_mix);
+                models[c] = std::make_unique<g726_reference::Coder>(bits, standard_mix, lsb_first);
                 decoders[c] =
                     decode ? std::make_unique<g726_test::Decoder>(single_format) : nullptr;
             }

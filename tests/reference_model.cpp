@@ -90,8 +90,8 @@ int clamp(int v, int lo, int hi) {
     return v;
 }
 
-Coder::Coder(int bits, bool standard_mix)
-    : bits_(bits), standard_mix_(standard_mix), t_(tables(bits)) {
+Coder::Coder(int bits, bool standard_mix, bool lsb_first)
+    : bits_(bits), standard_mix_(standard_mix), lsb_first_(lsb_first), t_(tables(bits)) {
     for (Float &v : sr_) v = {0, 0, 32};
     for (Float &v : dq_) v = {0, 0, 32};
 }
@@ -211,7 +211,18 @@ int16_t Coder::decode_sample(unsigned code) {
 std::vector<uint8_t> Coder::encode(const int16_t *samples, size_t count) {
     std::vector<uint8_t> out;
     for (size_t k = 0; k < count; ++k) {
-        acc_ = (acc_ << bits_) | step(samples[k]);
+        const unsigned code = step(samples[k]);
+        if (lsb_first_) {
+            acc_ |= code << pending_;
+            pending_ += bits_;
+            if (pending_ >= 8) {
+                out.push_back(static_cast<uint8_t>(acc_));
+                acc_ >>= 8;
+                pending_ -= 8;
+            }
+            continue;
+        }
+        acc_ = (acc_ << bits_) | code;
         pending_ += bits_;
         if (pending_ >= 8) {
             pending_ -= 8;

@@ -34,12 +34,13 @@ const Tables &tables(int bits);
 class Coder {
   public:
     // standard_mix: mix the scale factors with the sign-magnitude rule of
-    // G.726's MIX block instead of the library's single shift.
-    explicit Coder(int bits, bool standard_mix = false);
+    // G.726's MIX block instead of the library's single shift. lsb_first:
+    // encode packs least significant bit first (RFC 3551).
+    explicit Coder(int bits, bool standard_mix = false, bool lsb_first = false);
 
     // Encodes the samples and returns the bytes they complete, most
-    // significant bit first; pending bits carry over to the next call, as
-    // with g726_enc.
+    // significant bit first unless lsb_first; pending bits carry over to
+    // the next call, as with g726_enc.
     std::vector<uint8_t> encode(const int16_t *samples, size_t count);
     std::vector<uint8_t> encode(const std::vector<int16_t> &samples) {
         return encode(samples.data(), samples.size());
@@ -63,7 +64,7 @@ class Coder {
     int adapt(unsigned code);
 
     int bits_;
-    bool standard_mix_;
+    bool standard_mix_, lsb_first_;
     const Tables &t_;
     Float sr_[2], dq_[6];
     int a_[2] = {}, b_[6] = {}, pk_[2] = {1, 1};

@@ -81,25 +81,16 @@ py::object decode(py::handle data, py::handle bits, py::handle packing, py::hand
 
 Encoder::Encoder(py::handle bits, py::handle packing, py::handle mix)
     : bits_(bits_of(bits)), packing_(packing_of(packing)), standard_mix_(standard_mix_of(mix)) {
-    stream_.emplace(bits_, packing_, standard_mix_);
+    stream_.open(bits_, packing_, standard_mix_);
 }
 
 const char *Encoder::packing() const {
     return packing_name(packing_);
 }
 
-StreamEncoder &Encoder::stream(const char *call) {
-    if (!stream_) throw py::value_error(std::string(call) + " on a closed Encoder");
-    if (flushed_)
-        throw py::value_error(std::string(call) +
-                              " after flush(): the stream has ended (a new Encoder starts a new "
-                              "one)");
-    return *stream_;
-}
-
 py::bytes Encoder::encode(py::handle block) {
     InUse::Guard guard(in_use_, "Encoder");
-    StreamEncoder &s = stream("encode()");
+    StreamEncoder &s = stream_.get("encode()");
     const View<int16_t> in = samples_of(block, "block");
     out_.clear();
     coding(in.size, [&] { s.encode(in.data, in.size, out_); });
@@ -109,16 +100,16 @@ py::bytes Encoder::encode(py::handle block) {
 
 py::bytes Encoder::flush() {
     InUse::Guard guard(in_use_, "Encoder");
-    StreamEncoder &s = stream("flush()");
+    StreamEncoder &s = stream_.get("flush()");
     out_.clear();
     s.finish(out_);
-    flushed_ = true;
+    stream_.end();
     return bytes_from(out_);
 }
 
 void Encoder::close() {
     InUse::Guard guard(in_use_, "Encoder");
-    stream_.reset();
+    stream_.close();
 }
 
 Decoder::Decoder(py::handle bits, py::handle packing, py::handle mix, py::handle skip_bits,
@@ -128,7 +119,7 @@ Decoder::Decoder(py::handle bits, py::handle packing, py::handle mix, py::handle
       standard_mix_(standard_mix_of(mix)),
       skip_bits_(small_int_of(skip_bits, "skip_bits", bits_)),
       output_(output_of(output)) {
-    stream_.emplace(bits_, packing_, skip_bits_, standard_mix_, output_);
+    stream_.open(bits_, packing_, skip_bits_, standard_mix_, output_);
 }
 
 const char *Decoder::output() const {
@@ -139,18 +130,9 @@ const char *Decoder::packing() const {
     return packing_name(packing_);
 }
 
-StreamDecoder &Decoder::stream(const char *call) {
-    if (!stream_) throw py::value_error(std::string(call) + " on a closed Decoder");
-    if (flushed_)
-        throw py::value_error(std::string(call) +
-                              " after flush(): the stream has ended (a new Decoder starts a new "
-                              "one)");
-    return *stream_;
-}
-
 py::object Decoder::decode(py::handle block) {
     InUse::Guard guard(in_use_, "Decoder");
-    StreamDecoder &s = stream("decode()");
+    StreamDecoder &s = stream_.get("decode()");
     const View<uint8_t> in = bytes_of(block, "block");
     std::vector<int16_t> out;
     coding(in.size, [&] { s.decode(in.data, in.size, out); });
@@ -159,16 +141,16 @@ py::object Decoder::decode(py::handle block) {
 
 py::object Decoder::flush() {
     InUse::Guard guard(in_use_, "Decoder");
-    StreamDecoder &s = stream("flush()");
+    StreamDecoder &s = stream_.get("flush()");
     std::vector<int16_t> out;
     s.finish(out);
-    flushed_ = true;
+    stream_.end();
     return decoded(output_, std::move(out));
 }
 
 void Decoder::close() {
     InUse::Guard guard(in_use_, "Decoder");
-    stream_.reset();
+    stream_.close();
 }
 
 Group::Group(py::handle channels, py::handle bits, bool decode, py::handle packing, py::handle mix)

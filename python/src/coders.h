@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "streams/stream_decoder.h"
@@ -40,6 +42,34 @@ class InUse {
     std::atomic<bool> busy_{false};
 };
 
+// The stream behind an Encoder or Decoder object: gone once closed, ended
+// once flushed; a call on it then names why it is refused.
+template <class Stream>
+class OpenStream {
+  public:
+    explicit OpenStream(const char *kind) : kind_(kind) {}
+    template <class... Args>
+    void open(Args &&...args) {
+        stream_.emplace(std::forward<Args>(args)...);
+    }
+    Stream &get(const char *call) {
+        if (!stream_) throw py::value_error(std::string(call) + " on a closed " + kind_);
+        if (ended_)
+            throw py::value_error(std::string(call) +
+                                  " after flush(): the stream has ended (a new " + kind_ +
+                                  " starts a new one)");
+        return *stream_;
+    }
+    void end() { ended_ = true; }
+    void close() { stream_.reset(); }
+    bool closed() const { return !stream_; }
+
+  private:
+    const char *kind_;
+    std::optional<Stream> stream_;
+    bool ended_ = false;
+};
+
 py::bytes encode(py::handle samples, py::handle bits, py::handle packing, py::handle mix);
 py::object decode(py::handle data, py::handle bits, py::handle packing, py::handle mix,
                   py::handle skip_bits, py::handle output);
@@ -54,16 +84,13 @@ class Encoder {
     const char *packing() const;
     const char *mix() const { return standard_mix_ ? "standard" : "library"; }
     uint64_t samples() const { return samples_; }
-    bool closed() const { return !stream_; }
+    bool closed() const { return stream_.closed(); }
 
   private:
-    StreamEncoder &stream(const char *call);
-
     int bits_;
     Packing packing_;
     bool standard_mix_;
-    std::optional<StreamEncoder> stream_;
-    bool flushed_ = false;
+    OpenStream<StreamEncoder> stream_{"Encoder"};
     uint64_t samples_ = 0;
     std::vector<uint8_t> out_;
     InUse in_use_;
@@ -81,18 +108,15 @@ class Decoder {
     const char *mix() const { return standard_mix_ ? "standard" : "library"; }
     int skip_bits() const { return skip_bits_; }
     const char *output() const;
-    bool closed() const { return !stream_; }
+    bool closed() const { return stream_.closed(); }
 
   private:
-    StreamDecoder &stream(const char *call);
-
     int bits_;
     Packing packing_;
     bool standard_mix_;
     int skip_bits_;
     DecodedAs output_;
-    std::optional<StreamDecoder> stream_;
-    bool flushed_ = false;
+    OpenStream<StreamDecoder> stream_{"Decoder"};
     InUse in_use_;
 };
 

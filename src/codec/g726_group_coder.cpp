@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "codec/g726_pack.h"
+#include "codec/g726_tables.h"
 
 namespace {
 
@@ -174,45 +175,19 @@ void g726_group_reset_channel(g726_lane_state *lanes, g726_group_channel *channe
 void g726_group_encode(const g726_group_coding &coding, g726_lane_state *lanes,
                        g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
                        g726_group_scratch &scratch) {
-    const g726_lane_encode_fn run = coding.runs.encode;
-    const bool mix = coding.standard_mix;
-    auto encode = [&]<int Bits>() {
-        if (coding.lsb_first)
-            encode_frame<Bits, true>(run, mix, lanes, channel, channels, frame, scratch);
-        else
-            encode_frame<Bits, false>(run, mix, lanes, channel, channels, frame, scratch);
-    };
-    switch (coding.bits) {
-        case 2:
-            return encode.template operator()<2>();
-        case 3:
-            return encode.template operator()<3>();
-        case 4:
-            return encode.template operator()<4>();
-        default:
-            return encode.template operator()<5>();
-    }
+    g726_with_width(coding.bits, [&](auto bits) {
+        (coding.lsb_first ? encode_frame<bits, true>
+                          : encode_frame<bits, false>)(coding.runs.encode, coding.standard_mix,
+                                                       lanes, channel, channels, frame, scratch);
+    });
 }
 
 void g726_group_decode(const g726_group_coding &coding, g726_lane_state *lanes,
                        g726_group_channel *channel, int32_t channels, const g726_group_frame &frame,
                        g726_group_scratch &scratch) {
-    const g726_lane_decode_fn run = coding.runs.decode;
-    const bool mix = coding.standard_mix;
-    auto decode = [&]<int Bits>() {
-        if (coding.lsb_first)
-            decode_frame<Bits, true>(run, mix, lanes, channel, channels, frame, scratch);
-        else
-            decode_frame<Bits, false>(run, mix, lanes, channel, channels, frame, scratch);
-    };
-    switch (coding.bits) {
-        case 2:
-            return decode.template operator()<2>();
-        case 3:
-            return decode.template operator()<3>();
-        case 4:
-            return decode.template operator()<4>();
-        default:
-            return decode.template operator()<5>();
-    }
+    g726_with_width(coding.bits, [&](auto bits) {
+        (coding.lsb_first ? decode_frame<bits, true>
+                          : decode_frame<bits, false>)(coding.runs.decode, coding.standard_mix,
+                                                       lanes, channel, channels, frame, scratch);
+    });
 }

@@ -290,9 +290,9 @@ G726_ALWAYS_INLINE typename O::V g726_lane_adapt(g726_lane_vars<O> &s, typename 
                           G726_SCALE_MIN, G726_SCALE_MAX);
     s.yl = O::add(s.yl, O::add(yu, O::template sra<6>(O::sub(O::zero(), s.yl))));
     const V al = O::min(O::template sra<2>(s.ap), O::set1(G726_FAST_AP >> 2));
-    // Both rules, and the group's chosen by a mask (all ones for the
-    // standard's): a few operations of a step's hundreds, where a variant
-    // of every run would double the kernels' code and compile time.
+    // Both rules, the group's chosen by the mask: a few operations of a
+    // step's hundreds, where a variant of every run would double the
+    // kernels' code and compile time.
     const V dif = O::sub(yu, O::template sra<6>(s.yl));
     const V by_library = O::template sra<6>(O::add(s.yl, O::mul_int16(dif, al)));
     const V product = O::template sra<6>(O::mul_int16(O::abs(dif), al));

@@ -111,9 +111,9 @@ inline g726_encode_fn g726_encoder_loop(int32_t loop, int32_t bits, int32_t n) {
     }
     return n == 1 ? table[bits - 2].one_sample : table[bits - 2].samples;
 }
-// The portable loops that decode to G.711 (g726_g711.h), indexed by law - 1,
-// then as g726_decoder_table: the adjustment's second quantization, a
-// branch on every sample, leaves no gain to a vector predictor.
+// The loops that decode to G.711 (g726_g711.h), indexed by law - 1, then
+// as g726_decoder_table: the portable predictor only, which keeps the
+// tables small for an output that is not the libraries' main one.
 extern const g726_decoder_table g726_g711_decoders[2];
 inline g726_decode_fn g726_g711_decoder_loop(int32_t law, int32_t bits, bool lsb_first,
                                              bool standard_mix) {
